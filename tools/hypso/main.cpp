@@ -1,0 +1,66 @@
+// hypso: writes the firmware's pressure-to-altitude tables for one sea-level
+// temperature to hypsoNN.txt in the current directory.
+#include <cstdio>
+
+#include "altitude.h"
+#include "temperature.h"
+
+namespace {
+
+const char kHeader[] =
+    "// 40 look up tables implicitly converting pressure to altitude in cm.\n"
+    "// Each LUT entry is the altitude in cm corresponding to an implicit\n"
+    "// pressure value, calculated as [PA_INIT - 1024*index] in Pa.\n"
+    "// Each of the 40 tables is calculated for a specific reference sea-level\n"
+    "// pressure pRef, which changes depending on local weather conditions.\n"
+    "// The user can correct the barometric altitude reading at a known altitude\n"
+    "// location by selecting the table that gives the most accurate altitude\n"
+    "// reading. The difference between one table and the next is approximately 5m,\n"
+    "// Lut 20 has the nominal reference sea level pressure, so the range of\n"
+    "// correction possible is about +/-100m.\n"
+    "\n"
+    "#define NUM_PZLUTS      40\n"
+    "#define PZLUT_ENTRIES   75\n"
+    "#define PA_INIT         102860\n"
+    "#define PA_DELTA        1024\n"
+    "\n"
+    "const  int gHypso[NUM_PZLUTS][PZLUT_ENTRIES] = {\n";
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    int tempC = hypso::kTempDefaultC;
+    if (argc > 1 && !hypso::ParseTemperatureC(argv[1], &tempC)) {
+        std::printf("Specified temperature must be between 0 and 40 degrees Celsius\n");
+        return 1;
+    }
+    const float t0K = hypso::SeaLevelKelvin(tempC);
+
+    char szFname[15];
+    std::snprintf(szFname, sizeof szFname, "hypso%02d.txt", tempC);
+    std::FILE* file = std::fopen(szFname, "w");
+    if (file == nullptr) {
+        std::printf("Error opening output file %s", szFname);
+        return 1;
+    }
+
+    std::fputs(kHeader, file);
+    for (int i = 0; i < hypso::kNumTables; ++i) {
+        const int pRefPa = hypso::PRefPa(i);
+        std::fprintf(file, "// %d  : Pref = %d //\n{\n", i, pRefPa);
+        for (int j = 0; j < hypso::kTableEntries; ++j) {
+            std::fprintf(file, "%d,\n", hypso::AltitudeCm(pRefPa, j, t0K));
+        }
+        std::fputs("\n},\n", file);
+    }
+    std::fputs("\n};\n", file);
+
+    // A full disk must not pass for a finished table file.
+    const bool writeFailed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || writeFailed) {
+        std::printf("Error writing output file %s", szFname);
+        std::remove(szFname);
+        return 1;
+    }
+    return 0;
+}

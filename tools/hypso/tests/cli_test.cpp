@@ -1,0 +1,112 @@
+// The hypso program end to end: arguments, messages, exit status and the file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "anchors.h"
+#include "hypso_run.h"
+
+namespace {
+
+using hypso_test::HypsoDir;
+
+const char kTempMessage[] = "Specified temperature must be between 0 and 40 degrees Celsius\n";
+
+// Line of entry [table][entry] in a table file: 17 header lines, 79 per block.
+std::size_t EntryLine(int table, int entry) {
+    return 17 + 79 * table + 2 + entry;
+}
+
+struct ArgCase {
+    const char* args;
+    int status;
+    const char* file;  // nullptr: no file may be left behind
+    int tempC;
+    const char* out;
+};
+
+const ArgCase kArgCases[] = {
+    {"", 0, "hypso15.txt", 15, ""},
+    {"5", 0, "hypso05.txt", 5, ""},
+    {"0", 0, "hypso00.txt", 0, ""},
+    {"40", 0, "hypso40.txt", 40, ""},
+    {"abc", 0, "hypso00.txt", 0, ""},
+    {"12.7", 0, "hypso12.txt", 12, ""},
+    {"+9", 0, "hypso09.txt", 9, ""},
+    {"7 41", 0, "hypso07.txt", 7, ""},  // only the first argument counts
+    {"41", 1, nullptr, 0, kTempMessage},
+    {"-1", 1, nullptr, 0, kTempMessage},
+    {"41 7", 1, nullptr, 0, kTempMessage},
+    {"4294967311", 1, nullptr, 0, kTempMessage},  // must not wrap round to 15
+    {"99999999999999999999", 1, nullptr, 0, kTempMessage},
+};
+
+class HypsoCli : public HypsoDir {};
+
+TEST_F(HypsoCli, Arguments) {
+    for (const auto& c : kArgCases) {
+        SCOPED_TRACE(std::string("args: \"") + c.args + "\"");
+        const auto run = Hypso(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        const auto files = Files();
+        if (c.file == nullptr) {
+            EXPECT_TRUE(files.empty());
+            continue;
+        }
+        ASSERT_EQ(files, std::vector<std::string>{c.file});
+        std::vector<std::string> lines;
+        ASSERT_TRUE(hypso_test::SplitLines(Read(c.file), "\n", &lines));
+        hypso_test::ExpectTableFile(lines, c.tempC);
+        std::filesystem::remove(dir() / c.file);
+    }
+}
+
+TEST_F(HypsoCli, EveryTemperature) {
+    for (int t = 0; t <= 40; ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_EQ(Hypso(std::to_string(t)).status, 0);
+        char name[16];
+        std::snprintf(name, sizeof name, "hypso%02d.txt", t);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(hypso_test::SplitLines(Read(name), "\n", &lines));
+        hypso_test::ExpectTableFile(lines, t);
+    }
+}
+
+TEST_F(HypsoCli, FileHoldsPublishedEntries) {
+    for (int t : {0, 15}) {
+        ASSERT_EQ(Hypso(std::to_string(t)).status, 0);
+    }
+    for (const auto& a : hypso_test::kAnchors) {
+        char name[16];
+        std::snprintf(name, sizeof name, "hypso%02d.txt", a.tempC);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(hypso_test::SplitLines(Read(name), "\n", &lines));
+        ASSERT_EQ(lines.size(), 3179u);
+        EXPECT_EQ(lines[EntryLine(a.table, a.entry)], std::to_string(a.valueCm) + ",")
+            << name << " table " << a.table << " entry " << a.entry;
+    }
+}
+
+TEST_F(HypsoCli, ReplacesAnExistingFile) {
+    {
+        std::ofstream old(dir() / "hypso15.txt", std::ios::binary);
+        old << std::string(40000, 'x');
+    }
+    ASSERT_EQ(Hypso("").status, 0);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(hypso_test::SplitLines(Read("hypso15.txt"), "\n", &lines));
+    hypso_test::ExpectTableFile(lines, 15);
+}
+
+TEST_F(HypsoCli, OutputCannotBeOpened) {
+    std::filesystem::create_directory(dir() / "hypso22.txt");
+    const auto run = Hypso("22");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Error opening output file hypso22.txt");
+    EXPECT_TRUE(std::filesystem::is_directory(dir() / "hypso22.txt"));
+}
+
+}  // namespace

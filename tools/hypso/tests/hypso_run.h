@@ -1,0 +1,45 @@
+// Runs the hypso program in a fresh directory of its own and collects what it left.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace hypso_test {
+
+struct RunResult {
+    int status = -1;
+    std::string out;  // standard output
+};
+
+class HypsoDir : public testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs hypso with `args` (already quoted where needed) inside dir().
+    RunResult Hypso(const std::string& args);
+
+    const std::filesystem::path& dir() const { return dir_; }
+    std::vector<std::string> Files() const;  // names in dir(), sorted
+    std::string Read(const std::string& name) const;
+
+  private:
+    std::filesystem::path root_;
+    std::filesystem::path dir_;
+};
+
+// Splits text into lines, requiring `eol` after every line, the last included.
+// Returns false if the text does not end in `eol`.
+bool SplitLines(const std::string& text, const std::string& eol, std::vector<std::string>* lines);
+
+// The header every table file starts with, one entry per line.
+extern const std::vector<std::string> kHeaderLines;
+
+// Checks every line of a table file for `tempC` against the format, with the
+// entries as the numeric core computes them.
+void ExpectTableFile(const std::vector<std::string>& lines, int tempC);
+
+}  // namespace hypso_test
