@@ -1,6 +1,8 @@
 // Published entries of the tables, worked out independently of this code.
 #pragma once
 
+#include <cstdint>
+
 namespace hypso_test {
 
 struct Anchor {
@@ -22,5 +24,19 @@ inline constexpr Anchor kAnchors[] = {
 // Extremes over every table of every temperature 0..40.
 inline constexpr int kLowestCm = -22928;
 inline constexpr int kHighestCm = 1076245;
+
+// Digest (64-bit FNV-1a) of whole files written by the Linux build, taken with
+// "\n" line ends, so that other builds are held to the same numbers.
+struct FileDigest {
+    int tempC;
+    std::uint64_t fnv1a;
+};
+
+inline constexpr FileDigest kHostFileDigests[] = {
+    {0, 0xba5c1d9a889475f6u},
+    {15, 0x8faed2a5c830139du},
+    {27, 0xc66e526ccfaf5917u},
+    {40, 0x5130a02063538405u},
+};
 
 }  // namespace hypso_test

@@ -11,7 +11,8 @@ namespace {
 
 using hypso_test::HypsoDir;
 
-const char kTempMessage[] = "Specified temperature must be between 0 and 40 degrees Celsius\n";
+const std::string kTempMessage =
+    "Specified temperature must be between 0 and 40 degrees Celsius" + hypso_test::kEol;
 
 // Line of entry [table][entry] in a table file: 17 header lines, 79 per block.
 std::size_t EntryLine(int table, int entry) {
@@ -23,7 +24,7 @@ struct ArgCase {
     int status;
     const char* file;  // nullptr: no file may be left behind
     int tempC;
-    const char* out;
+    std::string out;
 };
 
 const ArgCase kArgCases[] = {
@@ -57,7 +58,7 @@ TEST_F(HypsoCli, Arguments) {
         }
         ASSERT_EQ(files, std::vector<std::string>{c.file});
         std::vector<std::string> lines;
-        ASSERT_TRUE(hypso_test::SplitLines(Read(c.file), "\n", &lines));
+        ASSERT_TRUE(hypso_test::SplitLines(Read(c.file), &lines));
         hypso_test::ExpectTableFile(lines, c.tempC);
         std::filesystem::remove(dir() / c.file);
     }
@@ -70,7 +71,7 @@ TEST_F(HypsoCli, EveryTemperature) {
         char name[16];
         std::snprintf(name, sizeof name, "hypso%02d.txt", t);
         std::vector<std::string> lines;
-        ASSERT_TRUE(hypso_test::SplitLines(Read(name), "\n", &lines));
+        ASSERT_TRUE(hypso_test::SplitLines(Read(name), &lines));
         hypso_test::ExpectTableFile(lines, t);
     }
 }
@@ -83,10 +84,22 @@ TEST_F(HypsoCli, FileHoldsPublishedEntries) {
         char name[16];
         std::snprintf(name, sizeof name, "hypso%02d.txt", a.tempC);
         std::vector<std::string> lines;
-        ASSERT_TRUE(hypso_test::SplitLines(Read(name), "\n", &lines));
+        ASSERT_TRUE(hypso_test::SplitLines(Read(name), &lines));
         ASSERT_EQ(lines.size(), 3179u);
         EXPECT_EQ(lines[EntryLine(a.table, a.entry)], std::to_string(a.valueCm) + ",")
             << name << " table " << a.table << " entry " << a.entry;
+    }
+}
+
+TEST_F(HypsoCli, SameFilesAsTheLinuxBuild) {
+    for (const auto& d : hypso_test::kHostFileDigests) {
+        SCOPED_TRACE(d.tempC);
+        ASSERT_EQ(Hypso(std::to_string(d.tempC)).status, 0);
+        char name[16];
+        std::snprintf(name, sizeof name, "hypso%02d.txt", d.tempC);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(hypso_test::SplitLines(Read(name), &lines));
+        EXPECT_EQ(hypso_test::LinesDigest(lines), d.fnv1a);
     }
 }
 
@@ -97,7 +110,7 @@ TEST_F(HypsoCli, ReplacesAnExistingFile) {
     }
     ASSERT_EQ(Hypso("").status, 0);
     std::vector<std::string> lines;
-    ASSERT_TRUE(hypso_test::SplitLines(Read("hypso15.txt"), "\n", &lines));
+    ASSERT_TRUE(hypso_test::SplitLines(Read("hypso15.txt"), &lines));
     hypso_test::ExpectTableFile(lines, 15);
 }
 

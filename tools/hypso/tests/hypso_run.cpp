@@ -52,7 +52,11 @@ RunResult HypsoDir::Hypso(const std::string& args) {
     const fs::path outPath = root_ / "stdout.txt";
     const fs::path before = fs::current_path();
     fs::current_path(dir_);
-    const std::string command = "\"" HYPSO_PROGRAM "\" " + args + " > \"" + outPath.string() + "\"";
+    std::string command = "\"" HYPSO_PROGRAM "\" " + args + " > \"" + outPath.string() + "\"";
+#ifdef _WIN32
+    // cmd /c drops the first and the last quote of a line that starts with one.
+    command = "\"" + command + "\"";
+#endif
     const int raw = std::system(command.c_str());
     fs::current_path(before);
 
@@ -81,18 +85,28 @@ std::string HypsoDir::Read(const std::string& name) const {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool SplitLines(const std::string& text, const std::string& eol, std::vector<std::string>* lines) {
+bool SplitLines(const std::string& text, std::vector<std::string>* lines) {
     lines->clear();
     std::size_t start = 0;
     while (start < text.size()) {
-        const std::size_t end = text.find(eol, start);
+        const std::size_t end = text.find(kEol, start);
         if (end == std::string::npos) {
             return false;
         }
         lines->push_back(text.substr(start, end - start));
-        start = end + eol.size();
+        start = end + kEol.size();
     }
     return true;
+}
+
+std::uint64_t LinesDigest(const std::vector<std::string>& lines) {
+    std::uint64_t hash = 14695981039346656037u;
+    for (const auto& line : lines) {
+        for (const char c : line + "\n") {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+        }
+    }
+    return hash;
 }
 
 void ExpectTableFile(const std::vector<std::string>& lines, int tempC) {

@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace hypso_test {
+
+// Text-mode line end of the platform the program was built for.
+#ifdef _WIN32
+inline const std::string kEol = "\r\n";
+#else
+inline const std::string kEol = "\n";
+#endif
 
 struct RunResult {
     int status = -1;
@@ -31,9 +39,12 @@ class HypsoDir : public testing::Test {
     std::filesystem::path dir_;
 };
 
-// Splits text into lines, requiring `eol` after every line, the last included.
-// Returns false if the text does not end in `eol`.
-bool SplitLines(const std::string& text, const std::string& eol, std::vector<std::string>* lines);
+// Splits text into lines, requiring kEol after every line, the last included.
+// Returns false if the text does not end in kEol.
+bool SplitLines(const std::string& text, std::vector<std::string>* lines);
+
+// 64-bit FNV-1a of the lines joined with "\n", whatever the platform's line end.
+std::uint64_t LinesDigest(const std::vector<std::string>& lines);
 
 // The header every table file starts with, one entry per line.
 extern const std::vector<std::string> kHeaderLines;
