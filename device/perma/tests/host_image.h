@@ -1,0 +1,136 @@
+// Host test support: the image inside gBackupMemory, and a probe on the backup memory tap
+// that records every access and can cut power after a number of stores.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+#include "backup_memory.h"
+#include "perma_cases.h"
+#include "perma_model.h"
+
+namespace perma_test {
+
+constexpr int kImageStart = 0x4004;  // where the image sits in backup memory
+
+// The image's bytes inside backup memory.
+inline std::uint8_t* Bytes() {
+    return gBackupMemory + kImageStart;
+}
+
+inline void SetImage(const perma_model::Image& image) {
+    for (int k = 0; k < perma_cases::kImageSize; ++k) {
+        Bytes()[k] = image.byte[k];
+    }
+}
+
+inline perma_model::Image CurrentImage() {
+    perma_model::Image image;
+    for (int k = 0; k < perma_cases::kImageSize; ++k) {
+        image.byte[k] = Bytes()[k];
+    }
+    return image;
+}
+
+// Offset of the first byte in which the images differ, -1 when they are equal.
+inline int FirstDifference(const perma_model::Image& a, const perma_model::Image& b) {
+    for (int k = 0; k < perma_cases::kImageSize; ++k) {
+        if (a.byte[k] != b.byte[k]) {
+            return k;
+        }
+    }
+    return -1;
+}
+
+// Every byte the same, checksum byte included.
+inline perma_model::Image Filled(std::uint8_t byte) {
+    perma_model::Image image;
+    for (auto& b : image.byte) {
+        b = byte;
+    }
+    return image;
+}
+
+// Random bytes; the checksum byte made to differ from the data sum by `drift`.
+inline perma_model::Image RandomImage(perma_model::Rng& rng, int drift) {
+    perma_model::Image image;
+    for (auto& b : image.byte) {
+        b = static_cast<std::uint8_t>(rng.Next());
+    }
+    image.byte[perma_cases::kChecksumOffset] = static_cast<std::uint8_t>(image.DataSum() + drift);
+    return image;
+}
+
+struct Access {
+    BackupAccess kind;
+    int offset;
+    int value;
+    bool operator==(const Access& o) const {
+        return kind == o.kind && offset == o.offset && value == o.value;
+    }
+};
+
+inline Access Load(int offset, int value) {
+    return {BackupAccess::kLoad, offset, value & 0xFF};
+}
+inline Access Store(int offset, int value) {
+    return {BackupAccess::kStore, offset, value & 0xFF};
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Access& a) {
+    return os << (a.kind == BackupAccess::kLoad ? "load " : "store ") << a.offset << " = "
+              << a.value;
+}
+
+// Installs itself on the tap for its lifetime; one at a time.
+class Probe {
+  public:
+    Probe() {
+        active_ = this;
+        gBackupTap = &Tap;
+    }
+    ~Probe() {
+        gBackupTap = nullptr;
+        active_ = nullptr;
+    }
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    // Stores after the first `stores` are dropped, as if power were lost.
+    void CutPowerAfter(long stores) { storesLeft_ = stores; }
+    void Clear() {
+        log.clear();
+        storesLeft_ = -1;
+    }
+    std::vector<Access> Stores() const {
+        std::vector<Access> stores;
+        for (const Access& a : log) {
+            if (a.kind == BackupAccess::kStore) {
+                stores.push_back(a);
+            }
+        }
+        return stores;
+    }
+
+    std::vector<Access> log;  // every access, dropped stores included
+
+  private:
+    static bool Tap(BackupAccess kind, int offset, std::uint8_t value) {
+        Probe& p = *active_;
+        p.log.push_back({kind, offset, value});
+        if (kind == BackupAccess::kLoad || p.storesLeft_ < 0) {
+            return true;
+        }
+        if (p.storesLeft_ == 0) {
+            return false;
+        }
+        --p.storesLeft_;
+        return true;
+    }
+
+    static inline Probe* active_ = nullptr;
+    long storesLeft_ = -1;
+};
+
+}  // namespace perma_test

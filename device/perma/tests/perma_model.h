@@ -1,0 +1,164 @@
+// Plain reference of the store image and a seeded generator of random writes, shared by
+// every test runner (no test framework here).
+//
+// The reference keeps the checksum as "data sum plus drift": every write recomputes the
+// whole sum and puts the drift back, which is what the store must achieve by difference.
+#pragma once
+
+#include <cstdint>
+
+#include "perma.h"
+#include "perma_cases.h"
+
+namespace perma_model {
+
+struct Image {
+    std::uint8_t byte[perma_cases::kImageSize];
+
+    int DataSum() const {
+        int sum = 0;
+        for (int k = 0; k < perma_cases::kChecksumOffset; ++k) {
+            sum += byte[k];
+        }
+        return sum & 0xFF;
+    }
+    // Stored checksum minus computed one, modulo 256; 0 on a consistent image.
+    int Drift() const { return (byte[perma_cases::kChecksumOffset] - DataSum()) & 0xFF; }
+
+    static bool Fits(int offset, int count) {
+        return offset >= 0 && offset <= perma_cases::kChecksumOffset - count;
+    }
+    void WriteBytes(int offset, int count, int value) {
+        if (!Fits(offset, count)) {
+            return;
+        }
+        const int drift = Drift();
+        for (int k = 0; k < count; ++k) {
+            byte[offset + k] = static_cast<std::uint8_t>(static_cast<unsigned>(value) >> (8 * k));
+        }
+        byte[perma_cases::kChecksumOffset] = static_cast<std::uint8_t>(DataSum() + drift);
+    }
+    int ReadBytes(int offset, int count) const {
+        if (!Fits(offset, count)) {
+            return 0;
+        }
+        return count == 1 ? byte[offset] : byte[offset] + 256 * byte[offset + 1];
+    }
+    int ReadSetting(const perma_cases::Setting& s) const {
+        const int b = byte[s.offset];
+        return b < s.lo ? s.lo : b > s.hi ? s.hi : b;
+    }
+    static int FieldOffset(int i, const perma_cases::Field& f) {
+        return i < 0 || i > 49 ? -1 : perma_cases::RecordOffset(i, f.offset);
+    }
+};
+
+// xorshift32: the same sequence on every platform.
+struct Rng {
+    std::uint32_t state;
+    std::uint32_t Next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint32_t>(n)); }
+};
+
+// One write (and one read to compare) on the store and on the reference alike.
+struct Op {
+    enum Kind { kByte, kWord, kSetting, kField } kind;
+    int which;  // setting or field index
+    int where;  // image offset or record index
+    int value;
+};
+
+// Mostly values in range, sometimes any 32-bit pattern, negative ones included.
+inline int RandomValue(Rng& rng) {
+    switch (rng.Below(4)) {
+        case 0:
+            return rng.Below(256);
+        case 1:
+            return rng.Below(65536);
+        default:
+            return static_cast<int>(rng.Next());
+    }
+}
+
+// Mostly within 0..n-1, sometimes just past either end, now and then anything.
+inline int RandomPlace(Rng& rng, int n) {
+    switch (rng.Below(16)) {
+        case 0:
+            return -1 - rng.Below(3);
+        case 1:
+            return n + rng.Below(3);
+        case 2:
+            return static_cast<int>(rng.Next());
+        default:
+            return rng.Below(n);
+    }
+}
+
+inline Op RandomOp(Rng& rng) {
+    Op op{static_cast<Op::Kind>(rng.Below(4)), 0, 0, RandomValue(rng)};
+    switch (op.kind) {
+        case Op::kByte:
+            op.where = RandomPlace(rng, 908);
+            break;
+        case Op::kWord:
+            op.where = RandomPlace(rng, 907);
+            break;
+        case Op::kSetting:
+            op.which = rng.Below(perma_cases::kSettingCount);
+            break;
+        case Op::kField:
+            op.which = rng.Below(perma_cases::kFieldCount);
+            op.where = RandomPlace(rng, 50);
+            break;
+    }
+    return op;
+}
+
+// Applies the write to the store and returns what the store reads back at the same place.
+inline int Apply(const Op& op, CPerma& perma) {
+    const perma_cases::Setting& s = perma_cases::kSettings[op.which];
+    const perma_cases::Field& f = perma_cases::kFields[op.which];
+    switch (op.kind) {
+        case Op::kByte:
+            perma.WriteByte(op.where, op.value);
+            return perma.ReadWord(op.where);
+        case Op::kWord:
+            perma.WriteWord(op.where, op.value);
+            return perma.ReadWord(op.where);
+        case Op::kSetting:
+            s.write(perma, op.value);
+            return s.read(perma);
+        case Op::kField:
+            f.write(perma, op.where, op.value);
+            return f.read(perma, op.where);
+    }
+    return -1;
+}
+
+// The same on the reference.
+inline int Apply(const Op& op, Image& image) {
+    const perma_cases::Setting& s = perma_cases::kSettings[op.which];
+    const perma_cases::Field& f = perma_cases::kFields[op.which];
+    switch (op.kind) {
+        case Op::kByte:
+            image.WriteBytes(op.where, 1, op.value);
+            return image.ReadBytes(op.where, 2);
+        case Op::kWord:
+            image.WriteBytes(op.where, 2, op.value);
+            return image.ReadBytes(op.where, 2);
+        case Op::kSetting:
+            image.WriteBytes(s.offset, 1, op.value);
+            return image.ReadSetting(s);
+        case Op::kField:
+            image.WriteBytes(Image::FieldOffset(op.where, f), f.width, op.value);
+            return image.ReadBytes(Image::FieldOffset(op.where, f), f.width);
+    }
+    return -1;
+}
+
+}  // namespace perma_model
