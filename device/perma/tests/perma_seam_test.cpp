@@ -221,11 +221,12 @@ TEST(PowerCut, KnownWrites) {
 // before the cut, and BadChecksum tells whether those happen to leave the sum unchanged.
 class PowerCutAnyWrite : public testing::Test {
   protected:
-    void Check(const Image& before, void (*write)(CPerma&, const void*), const void* arg) {
+    template <class Write>
+    void Check(const Image& before, Write write) {
         CPerma perma{};
         Probe probe;
         SetImage(before);
-        write(perma, arg);
+        write(perma);
         const Accesses stores = probe.Stores();
         Image predicted = before;
         for (std::size_t k = 0; k <= stores.size(); ++k) {
@@ -236,7 +237,7 @@ class PowerCutAnyWrite : public testing::Test {
             SetImage(before);
             probe.Clear();
             probe.CutPowerAfter(static_cast<long>(k));
-            write(perma, arg);
+            write(perma);
             ASSERT_EQ(FirstDifference(CurrentImage(), predicted), -1) << "after " << k;
             const bool sumHolds = predicted.DataSum() == predicted.byte[kChecksumOffset];
             ASSERT_EQ(perma.BadChecksum(), sumHolds ? 0 : 1) << "after " << k;
@@ -261,26 +262,19 @@ class PowerCutAnyWrite : public testing::Test {
 // Zeros written over zeros leave the sum unchanged; the month and day of month do not.
 TEST_F(PowerCutAnyWrite, WriteDefaults) {
     Rng rng{36};
-    Check(
-        RandomImage(rng, 0), [](CPerma& p, const void*) { p.WriteDefaults(); }, nullptr);
+    Check(RandomImage(rng, 0), [](CPerma& p) { p.WriteDefaults(); });
 }
 
 TEST_F(PowerCutAnyWrite, RandomWrites) {
     Rng rng{37};
-    Rng values{38};
     for (int n = 0; n < 400; ++n) {
         perma_model::Op op = perma_model::RandomOp(rng);
         Image before = RandomImage(rng, 0);
         // Every so often the value a byte already holds, so the data sum stays put.
         if (n % 4 == 0 && op.kind == perma_model::Op::kByte && op.where >= 0 && op.where < 908) {
-            op.value = before.byte[op.where] + 256 * static_cast<int>(values.Below(4));
+            op.value = before.byte[op.where] + 256 * rng.Below(4);
         }
-        Check(
-            before,
-            [](CPerma& p, const void* o) {
-                perma_model::Apply(*static_cast<const perma_model::Op*>(o), p);
-            },
-            &op);
+        Check(before, [&op](CPerma& p) { perma_model::Apply(op, p); });
     }
 }
 
