@@ -1,0 +1,375 @@
+// End to end: the built program on image files written with the store itself.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "permatool_run.h"
+
+namespace permatool_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSettingsHeading = "setting                   stored  read";
+const std::string kLogHeading =
+    " #  date (y-m-d)     duration   logged  launch alt (m)  max alt (m)  LZ alt (m)  max climb "
+    "(cm/s)  max sink (cm/s)";
+const std::string kUnusedRow3 =
+    " 3      00-01-01      0:00:00    00:00               0            0           0         "
+    "        0                0  unused";
+const std::string kCsvHeading =
+    "record,year,month,day,duration hours,duration minutes,duration seconds,logged hour,logged "
+    "minute,launch altitude (m),maximum altitude (m),landing-zone altitude (m),maximum climb "
+    "(cm/s),maximum sink (cm/s),state";
+
+// The bytes of `after` that differ from `before`, which must be as long.
+std::vector<std::size_t> Changed(const Bytes& before, const Bytes& after) {
+    EXPECT_EQ(before.size(), after.size());
+    std::vector<std::size_t> changed;
+    for (std::size_t k = 0; k < before.size() && k < after.size(); ++k) {
+        if (before[k] != after[k]) {
+            changed.push_back(k);
+        }
+    }
+    return changed;
+}
+
+using Show = PermatoolDir;
+
+TEST_F(Show, FactoryImageReadsTheFactorySettings) {
+    Write("factory.img", FactoryImage());
+    const RunResult run = Permatool("show factory.img");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                  kSettingsHeading,
+                                  "altitude table                20    20",
+                                  "sink threshold (cm/s)        250   250",
+                                  "time window (s)                1     1",
+                                  "current record                 0     0",
+                                  "low-pass filter constant       8     8",
+                                  "checksum: ok (123)",
+                              }));
+}
+
+TEST_F(Show, StoredBytesOutsideTheReadRangeAreMarkedAndReadClamped) {
+    Write("range.img", OutOfRangeImage());
+    const RunResult run = Permatool("show range.img");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(Lines(run.out), (std::vector<std::string>{
+                                  kSettingsHeading,
+                                  "altitude table                45    39  out of range",
+                                  "sink threshold (cm/s)         44    50  out of range",
+                                  "time window (s)                0     1  out of range",
+                                  "current record                49    49",
+                                  "low-pass filter constant     200    16  out of range",
+                                  "checksum: ok (182)",
+                              }));
+}
+
+using Log = PermatoolDir;
+
+TEST_F(Log, TableHasOneAlignedRowPerRecordAndMarksFactoryRecordsUnused) {
+    Write("flights.img", FlightsImage());
+    const RunResult run = Permatool("log flights.img");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_EQ(lines[0], kLogHeading);
+    EXPECT_EQ(lines[1],
+              " 0      23-07-14      1:23:45    13:05            1210         2874         452    "
+              "           512              730");
+    EXPECT_EQ(lines[2],
+              " 1      23-07-15      0:07:09    09:30            1210         1250        1190    "
+              "           180              240");
+    EXPECT_EQ(lines[3],
+              " 2   255-255-255  255:255:255  255:255           65535        65535       65535    "
+              "         65535            65535");
+    EXPECT_EQ(lines[4], kUnusedRow3);
+    for (int i = 3; i < 49; ++i) {
+        const std::string& line = lines[1 + i];
+        EXPECT_EQ(line.substr(0, 2), (i < 10 ? " " : "") + std::to_string(i));
+        EXPECT_EQ(line.substr(2), kUnusedRow3.substr(2)) << "record " << i;
+    }
+    EXPECT_EQ(lines[50],
+              "49      00-01-01      0:00:00    00:00               0            0           0    "
+              "             0                1");
+}
+
+TEST_F(Log, CsvHasAHeaderRowAndCrLfLineEnds) {
+    Write("flights.img", FlightsImage());
+    const RunResult run = Permatool("log --csv flights.img");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = Lines(run.out, "\r\n");
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_EQ(lines[0], kCsvHeading);
+    EXPECT_EQ(lines[1], "0,23,7,14,1,23,45,13,5,1210,2874,452,512,730,used");
+    EXPECT_EQ(lines[2], "1,23,7,15,0,7,9,9,30,1210,1250,1190,180,240,used");
+    EXPECT_EQ(lines[3], "2,255,255,255,255,255,255,255,255,65535,65535,65535,65535,65535,used");
+    for (int i = 3; i < 49; ++i) {
+        EXPECT_EQ(lines[1 + i], std::to_string(i) + ",0,1,1,0,0,0,0,0,0,0,0,0,0,unused");
+    }
+    EXPECT_EQ(lines[50], "49,0,1,1,0,0,0,0,0,0,0,0,0,1,used");
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find('\n'), std::string::npos) << "bare line feed in: " << line;
+    }
+}
+
+// The image in a backup memory dump reads exactly as the image alone.
+using Dumps = PermatoolDir;
+
+TEST_F(Dumps, ReadLikeTheImageAlone) {
+    Write("flights.img", FlightsImage());
+    Write("flights.bin", Dump(FlightsImage()));
+    for (const std::string command : {"check", "show", "log", "log --csv"}) {
+        const RunResult image = Permatool(command + " flights.img");
+        const RunResult dump = Permatool(command + " flights.bin");
+        EXPECT_EQ(dump.status, 0) << command;
+        EXPECT_EQ(dump.err, "") << command;
+        const std::string expected =
+            command == "check" ? "flights.bin: checksum ok (230)\n" : image.out;
+        EXPECT_EQ(dump.out, expected) << command;
+    }
+}
+
+TEST_F(Dumps, AreAcceptedFromTheSmallestThatHoldsTheImageToTheWholeMemory) {
+    for (const std::size_t size : {std::size_t{17297}, std::size_t{0x10000}}) {
+        Write("dump.bin", Dump(FactoryImage(), size));
+        const RunResult run = Permatool("check dump.bin");
+        EXPECT_EQ(run.status, 0) << size;
+        EXPECT_EQ(run.out, "dump.bin: checksum ok (123)\n") << size;
+    }
+}
+
+// Reading commands still show a damaged image, and say on stderr that it is damaged.
+using BadChecksum = PermatoolDir;
+
+TEST_F(BadChecksum, CheckSaysSoWithStatus1) {
+    Write("bad.img", BadChecksumImage());
+    Write("bad.bin", Dump(BadChecksumImage()));
+    for (const std::string name : {"bad.img", "bad.bin"}) {
+        const RunResult run = Permatool("check " + name);
+        EXPECT_EQ(run.status, 1) << name;
+        EXPECT_EQ(run.out, name + ": checksum bad (stored 231, data sum 230)\n");
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST_F(BadChecksum, ShowAndLogStillPrintWithAWarning) {
+    Write("good.img", FlightsImage());
+    Write("bad.img", BadChecksumImage());
+    for (const std::string command : {"show", "log", "log --csv"}) {
+        const RunResult good = Permatool(command + " good.img");
+        const RunResult bad = Permatool(command + " bad.img");
+        EXPECT_EQ(bad.status, 0) << command;
+        EXPECT_EQ(bad.err,
+                  "permatool: bad.img: warning: checksum bad (stored 231, data sum 230), "
+                  "showing the bytes as stored\n")
+            << command;
+        if (command == "show") {
+            std::vector<std::string> lines = Lines(good.out);
+            lines.back() = "checksum: bad (stored 231, data sum 230)";
+            EXPECT_EQ(Lines(bad.out), lines);
+        } else {
+            EXPECT_EQ(bad.out, good.out) << command;
+        }
+    }
+}
+
+// fix and reset: only image bytes change, the original is kept as FILE.bak.
+struct RewriteCase {
+    const char* name;
+    Bytes original;
+    std::size_t imageAt;
+};
+
+std::vector<RewriteCase> RewriteCases() {
+    return {{"bad.img", BadChecksumImage(), 0}, {"bad.bin", Dump(BadChecksumImage()), 0x4004}};
+}
+
+class Rewrite : public PermatoolDir {
+  protected:
+    // Runs `command` on the case's file and checks what every rewrite promises: its report,
+    // FILE.bak identical to the original, no byte outside the image changed. Returns the
+    // image now in the file.
+    Bytes RewriteImage(const std::string& command, const RewriteCase& c, const std::string& done) {
+        const std::string name = c.name;
+        Write(name, c.original);
+        const RunResult run = Permatool(command + " " + name);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, name + ": " + done + "; original kept as " + name + ".bak\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Read(name + ".bak"), c.original);
+        const Bytes after = Read(name);
+        for (const std::size_t k : Changed(c.original, after)) {
+            EXPECT_TRUE(k >= c.imageAt && k < c.imageAt + kImageSize) << "byte " << k;
+        }
+        if (after.size() < c.imageAt + kImageSize) {
+            return {};
+        }
+        return Bytes(after.begin() + c.imageAt, after.begin() + c.imageAt + kImageSize);
+    }
+};
+
+TEST_F(Rewrite, FixSetsOnlyTheChecksumByte) {
+    for (const RewriteCase& c : RewriteCases()) {
+        SCOPED_TRACE(c.name);
+        // The damaged fixture is the flights image with its checksum byte off by one.
+        EXPECT_EQ(RewriteImage("fix", c, "checksum set to 230 (was 231)"), FlightsImage());
+    }
+}
+
+TEST_F(Rewrite, ResetWritesTheFactoryImage) {
+    for (const RewriteCase& c : RewriteCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(RewriteImage("reset", c, "image reset to factory values"), FactoryImage());
+    }
+}
+
+TEST_F(Rewrite, ReplacesAnOlderBackupAndKeepsThePermissions) {
+    Write("bad.img", BadChecksumImage());
+    Write("bad.img.bak", Bytes(5, 0xAA));
+    const fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(dir() / "bad.img", mode);
+    ASSERT_EQ(Permatool("fix bad.img").status, 0);
+    EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
+    for (const std::string name : {"bad.img", "bad.img.bak"}) {
+        EXPECT_EQ(fs::status(dir() / name).permissions(), mode) << name;
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
+}
+
+TEST_F(Rewrite, ThroughASymbolicLinkReplacesTheFileItNames) {
+    fs::create_directory(dir() / "dumps");
+    Write("dumps/bad.bin", Dump(BadChecksumImage()));
+    fs::create_symlink("dumps/bad.bin", dir() / "link.bin");
+    ASSERT_EQ(Permatool("fix link.bin").status, 0);
+    EXPECT_TRUE(fs::is_symlink(dir() / "link.bin"));
+    EXPECT_EQ(Permatool("check link.bin").status, 0);
+    EXPECT_EQ(Read("dumps/bad.bin.bak"), Dump(BadChecksumImage()));
+}
+
+TEST_F(Rewrite, NothingToChangeWritesNothing) {
+    Write("flights.img", FlightsImage());
+    Write("factory.bin", Dump(FactoryImage()));
+    const RunResult fix = Permatool("fix flights.img");
+    EXPECT_EQ(fix.status, 0);
+    EXPECT_EQ(fix.out, "flights.img: checksum already ok; file not changed\n");
+    const RunResult reset = Permatool("reset factory.bin");
+    EXPECT_EQ(reset.status, 0);
+    EXPECT_EQ(reset.out, "factory.bin: image already at factory values; file not changed\n");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"factory.bin", "flights.img"}));
+    EXPECT_EQ(Read("flights.img"), FlightsImage());
+    EXPECT_EQ(Read("factory.bin"), Dump(FactoryImage()));
+}
+
+// A temporary file that cannot be written (the file size limit stands in for a full disk,
+// since root ignores permissions) leaves the original alone and nothing beside it.
+TEST_F(Rewrite, FailedWriteLeavesTheOriginalAsItWas) {
+    for (const std::string command : {"fix", "reset"}) {
+        SCOPED_TRACE(command);
+        Write("bad.img", BadChecksumImage());
+        const RunResult run = Permatool(command + " bad.img", "trap '' XFSZ; ulimit -f 1;");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        const std::string start = "permatool: bad.img: cannot write ";
+        const std::string end = ": File too large\n";
+        ASSERT_GT(run.err.size(), start.size() + end.size());
+        EXPECT_EQ(run.err.substr(0, start.size()), start) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end) << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u);
+        EXPECT_EQ(Read("bad.img"), BadChecksumImage());
+        EXPECT_EQ(Files(), std::vector<std::string>{"bad.img"});
+    }
+}
+
+// Every command refuses a file it cannot use, with one line naming it and the reason.
+enum class Make { kFile, kNothing, kDirectory };
+
+struct BadInput {
+    const char* name;
+    Make make;
+    std::size_t size;  // of a file
+    const char* reason;
+};
+
+const std::string kSizeHint =
+    "; expected 909 (the image) or 17297 to 65536 (backup memory, image at 0x4004)";
+
+const BadInput kBadInputs[] = {
+    {"empty.img", Make::kFile, 0, "size 0 bytes"},
+    {"short.img", Make::kFile, 908, "size 908 bytes"},
+    {"long.img", Make::kFile, 910, "size 910 bytes"},
+    {"short.bin", Make::kFile, 17296, "size 17296 bytes"},
+    {"long.bin", Make::kFile, 65537, "size 65537 bytes"},
+    {"missing.img", Make::kNothing, 0, "No such file or directory"},
+    {"folder", Make::kDirectory, 0, "Is a directory"},
+};
+
+using BadFile = PermatoolDir;
+
+TEST_F(BadFile, EveryCommandGivesStatus2AndWritesNothing) {
+    for (const BadInput& input : kBadInputs) {
+        if (input.make == Make::kFile) {
+            Write(input.name, Bytes(input.size, 0));
+        } else if (input.make == Make::kDirectory) {
+            fs::create_directory(dir() / input.name);
+        }
+    }
+    const std::vector<std::string> files = Files();
+    for (const BadInput& input : kBadInputs) {
+        const std::string reason =
+            input.reason + (input.make == Make::kFile ? kSizeHint : std::string());
+        for (const std::string command : {"check", "show", "log", "log --csv", "fix", "reset"}) {
+            const RunResult run = Permatool(command + " " + input.name);
+            EXPECT_EQ(run.status, 2) << command << " " << input.name;
+            EXPECT_EQ(run.out, "") << command << " " << input.name;
+            EXPECT_EQ(run.err, "permatool: " + std::string(input.name) + ": " + reason + "\n")
+                << command;
+        }
+    }
+    EXPECT_EQ(Files(), files);
+    for (const BadInput& input : kBadInputs) {
+        if (input.make == Make::kFile) {
+            EXPECT_EQ(Read(input.name), Bytes(input.size, 0));
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(dir() / "folder"));
+}
+
+// Command line handling comes from the parser library; check only what users rely on.
+struct UsageCase {
+    const char* args;
+    int status;
+};
+
+const UsageCase kUsageCases[] = {
+    {"", 2},
+    {"frobnicate x.img", 2},
+    {"check", 2},
+    {"check a.img b.img", 2},
+    {"show --csv x", 2},
+    {"--help", 0},
+    {"log --help", 0},
+};
+
+using Usage = PermatoolDir;
+
+TEST_F(Usage, ErrorsGiveStatus2AndHelpGivesStatus0) {
+    for (const UsageCase& c : kUsageCases) {
+        const RunResult run = Permatool(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args;
+        EXPECT_NE((c.status == 0 ? run.out : run.err), "") << c.args;
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{});
+    const std::string help = Permatool("--help").out;
+    for (const char* command : {"check", "show", "log", "fix", "reset"}) {
+        EXPECT_NE(help.find(command), std::string::npos) << command;
+    }
+    EXPECT_NE(Permatool("log --help").out.find("--csv"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace permatool_test
