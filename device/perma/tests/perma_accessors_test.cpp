@@ -1,14 +1,13 @@
 // Settings, flight log fields and the factory reset.
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
-#include "host_image.h"
 #include "perma.h"
 #include "perma_cases.h"
 #include "perma_model.h"
+#include "test_image.h"
+#include "unit_test.h"
 
 namespace {
 
@@ -50,15 +49,14 @@ TEST(Settings, WritesStoreUnclamped) {
 }
 
 // Any value, of which a field keeps the low 8 or 16 bits: no range applies to record fields.
-const std::vector<int> kByteFieldValues{0, 1, 59, 255, 300, -1};
-const std::vector<int> kWordFieldValues{0, 1, 255, 256, 3000, 0x8000, 65535, 0x12345, -1};
+constexpr int kFieldValues[] = {0, 1, 59, 255, 256, 300, 3000, 0x8000, 65535, 0x12345, -1};
 
 TEST(Fields, WritesLandAtTheirOffsets) {
     Rng rng{22};
     for (const Field& f : kFields) {
         const int mask = f.width == 1 ? 0xFF : 0xFFFF;
         for (int i : kRecords) {
-            for (int value : f.width == 1 ? kByteFieldValues : kWordFieldValues) {
+            for (int value : kFieldValues) {
                 SCOPED_TRACE(testing::Message()
                              << "Write" << f.name << "(" << i << ", " << value << ")");
                 Image expected = RandomImage(rng, 0);

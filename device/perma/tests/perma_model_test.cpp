@@ -1,13 +1,12 @@
 // Random write sequences against the plain reference of the image.
 #include "perma_model.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 
-#include "host_image.h"
 #include "perma.h"
+#include "test_image.h"
+#include "unit_test.h"
 
 namespace {
 

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "host_image.h"
 #include "perma.h"
 #include "perma_cases.h"
 #include "perma_model.h"
+#include "probe.h"
+#include "test_image.h"
 
 namespace {
 
@@ -278,52 +279,37 @@ TEST_F(PowerCutAnyWrite, RandomWrites) {
     }
 }
 
-// WriteDefaults and every accessor, with in-range and stray arguments alike, stay inside
-// the image window 0x4004..0x4390 of backup memory.
-TEST(Window, NothingOutsideTheImageIsTouched) {
-    auto pattern = [](int k) { return static_cast<std::uint8_t>(k * 7 + 3); };
-    for (int k = 0; k < 0x10000; ++k) {
-        gBackupMemory[k] = pattern(k);
-    }
+// Offsets past the documented ranges never reach backup memory, not even to load.
+TEST(AccessOrder, OffsetsOutOfRangeMakeNoAccess) {
+    const Image image = Filled(0xFF);
+    SetImage(image);
     CPerma perma{};
     Probe probe;
-    perma.WriteDefaults();
-    for (const Setting& s : kSettings) {
-        for (int value : {-1, 0, 300}) {
-            s.write(perma, value);
-            s.read(perma);
-        }
-    }
-    for (const Field& f : kFields) {
-        for (int i : {0, 49}) {
-            f.write(perma, i, -1);
-            f.read(perma, i);
-        }
-        for (int i : kBadRecords) {
-            f.write(perma, i, -1);
-            f.read(perma, i);
-        }
-    }
     for (int offset : kBadByteOffsets) {
-        perma.WriteByte(offset, -1);
+        perma.WriteByte(offset, 0x12);
+        EXPECT_TRUE(probe.log.empty()) << "WriteByte(" << offset << ")";
+        probe.Clear();
     }
     for (int offset : kBadWordOffsets) {
-        perma.WriteWord(offset, -1);
-        perma.ReadWord(offset);
+        perma.WriteWord(offset, 0x1234);
+        EXPECT_TRUE(probe.log.empty()) << "WriteWord(" << offset << ")";
+        probe.Clear();
+        EXPECT_EQ(perma.ReadWord(offset), 0) << offset;
+        EXPECT_TRUE(probe.log.empty()) << "ReadWord(" << offset << ")";
+        probe.Clear();
     }
-    perma.WriteByte(907, -1);
-    perma.WriteWord(906, -1);
-    perma.ReadWord(906);
-    perma.UpdateChecksum();
-    perma.BadChecksum();
+    EXPECT_EQ(FirstDifference(CurrentImage(), image), -1);
+}
 
+// WriteDefaults and every accessor, with in-range and stray arguments alike, reach only
+// the image window 0x4004..0x4390 of backup memory.
+TEST(Window, EveryAccessIsInsideTheImage) {
+    CPerma perma{};
+    Probe probe;
+    ExerciseEveryOperation(perma);
+    ASSERT_FALSE(probe.log.empty());
     for (const Access& a : probe.log) {
         ASSERT_TRUE(a.offset >= 0 && a.offset < kImageSize) << a;
-    }
-    for (int k = 0; k < 0x10000; ++k) {
-        if (k < 0x4004 || k > 0x4390) {
-            ASSERT_EQ(gBackupMemory[k], pattern(k)) << "backup memory offset " << k;
-        }
     }
 }
 

@@ -1,5 +1,5 @@
-// Host test support: the image inside gBackupMemory, and a probe on the backup memory tap
-// that records every access and can cut power after a number of stores.
+// Host test support: a probe on the backup memory tap that records every access and can
+// cut power after a number of stores.
 #pragma once
 
 #include <cstdint>
@@ -7,60 +7,9 @@
 #include <vector>
 
 #include "backup_memory.h"
-#include "perma_cases.h"
-#include "perma_model.h"
+#include "test_image.h"
 
 namespace perma_test {
-
-constexpr int kImageStart = 0x4004;  // where the image sits in backup memory
-
-// The image's bytes inside backup memory.
-inline std::uint8_t* Bytes() {
-    return gBackupMemory + kImageStart;
-}
-
-inline void SetImage(const perma_model::Image& image) {
-    for (int k = 0; k < perma_cases::kImageSize; ++k) {
-        Bytes()[k] = image.byte[k];
-    }
-}
-
-inline perma_model::Image CurrentImage() {
-    perma_model::Image image;
-    for (int k = 0; k < perma_cases::kImageSize; ++k) {
-        image.byte[k] = Bytes()[k];
-    }
-    return image;
-}
-
-// Offset of the first byte in which the images differ, -1 when they are equal.
-inline int FirstDifference(const perma_model::Image& a, const perma_model::Image& b) {
-    for (int k = 0; k < perma_cases::kImageSize; ++k) {
-        if (a.byte[k] != b.byte[k]) {
-            return k;
-        }
-    }
-    return -1;
-}
-
-// Every byte the same, checksum byte included.
-inline perma_model::Image Filled(std::uint8_t byte) {
-    perma_model::Image image;
-    for (auto& b : image.byte) {
-        b = byte;
-    }
-    return image;
-}
-
-// Random bytes; the checksum byte made to differ from the data sum by `drift`.
-inline perma_model::Image RandomImage(perma_model::Rng& rng, int drift) {
-    perma_model::Image image;
-    for (auto& b : image.byte) {
-        b = static_cast<std::uint8_t>(rng.Next());
-    }
-    image.byte[perma_cases::kChecksumOffset] = static_cast<std::uint8_t>(image.DataSum() + drift);
-    return image;
-}
 
 struct Access {
     BackupAccess kind;

@@ -1,0 +1,57 @@
+# Checks the device build of the store as a firmware engineer would before linking it:
+#   cmake -DCHECK=<undefined|halfword|checksum-loop|text-size> -DLIB=libperma.a
+#         -DNM=... -DOBJDUMP=... -DSIZE=... [-DMAX_TEXT=2048] -P CheckDeviceLibrary.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(run_tool out)
+    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${ARGN} failed (${rc}): ${err}")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+if(CHECK STREQUAL "undefined")
+    # The store links against nothing: not the C library, not a runtime helper.
+    run_tool(text ${NM} -u ${LIB})
+    string(REGEX MATCHALL "[ \t]+U [^\n]+" undefined "${text}")
+    if(undefined)
+        message(FATAL_ERROR "undefined symbols in ${LIB}:\n${undefined}")
+    endif()
+    message(STATUS "${LIB}: no undefined symbols")
+
+elseif(CHECK STREQUAL "halfword")
+    # Backup memory is reached by byte accesses only.
+    run_tool(text ${OBJDUMP} -d ${LIB})
+    string(REGEX MATCHALL "\n[^\n]*\t(ldrh|strh|ldrsh)[^\n]*" found "${text}")
+    if(found)
+        message(FATAL_ERROR "halfword accesses in ${LIB}:${found}")
+    endif()
+    message(STATUS "${LIB}: no ldrh, strh or ldrsh")
+
+elseif(CHECK STREQUAL "checksum-loop")
+    # The 908-byte sum must stay an inline loop: no call inside either checksum operation.
+    run_tool(text ${OBJDUMP} -d ${LIB})
+    foreach(op BadChecksum UpdateChecksum)
+        string(REGEX MATCH "<_ZN6CPerma[0-9]+${op}Ev>:\n([^\n]+\n)+" body "${text}")
+        if(NOT body)
+            message(FATAL_ERROR "CPerma::${op} not found in ${LIB}")
+        endif()
+        if(body MATCHES "\t(bl|blx)\t")
+            message(FATAL_ERROR "CPerma::${op} makes a call:\n${body}")
+        endif()
+    endforeach()
+    message(STATUS "${LIB}: checksum loops make no calls")
+
+elseif(CHECK STREQUAL "text-size")
+    run_tool(text ${SIZE} -t ${LIB})
+    string(REGEX MATCH "\n[ \t]*([0-9]+)[^\n]*\\(TOTALS\\)" total "${text}")
+    set(bytes "${CMAKE_MATCH_1}")
+    message(STATUS "${LIB}: ${bytes} bytes of text (budget ${MAX_TEXT})\n${text}")
+    if(bytes GREATER MAX_TEXT)
+        message(FATAL_ERROR "${LIB} has ${bytes} bytes of text, over the ${MAX_TEXT}-byte budget")
+    endif()
+
+else()
+    message(FATAL_ERROR "unknown CHECK '${CHECK}'")
+endif()
