@@ -37,10 +37,13 @@ const std::vector<std::string> kHeaderLines = {
 };
 
 void HypsoDir::SetUp() {
+    // A directory nobody else has: leftovers would pass for the program's output.
     std::random_device seed;
-    root_ = fs::temp_directory_path() / ("hypso-test-" + std::to_string(seed()));
+    do {
+        root_ = fs::temp_directory_path() / ("hypso-test-" + std::to_string(seed()));
+    } while (!fs::create_directory(root_));
     dir_ = root_ / "work";
-    fs::create_directories(dir_);
+    fs::create_directory(dir_);
 }
 
 void HypsoDir::TearDown() {
