@@ -16,14 +16,21 @@ float SeaLevelKelvin(int tempC) {
     return static_cast<float>(tempC + kKelvinOffset);
 }
 
+double PressurePower(int pRefPa, int entry) {
+    const double r = static_cast<double>(EntryPa(entry)) / static_cast<double>(pRefPa);
+    return std::pow(r, kExponent);
+}
+
 // Every step is a separate double operation; the two float roundings and the
 // truncation toward zero are part of the published tables.
-int AltitudeCm(int pRefPa, int entry, float t0K) {
-    const double r = static_cast<double>(EntryPa(entry)) / static_cast<double>(pRefPa);
-    const double q = std::pow(r, kExponent);
-    const double x = ((1.0 - q) * kCmPerM * static_cast<double>(t0K)) / kLapseRateKPerM;
+int AltitudeFromPowerCm(double power, float t0K) {
+    const double x = ((1.0 - power) * kCmPerM * static_cast<double>(t0K)) / kLapseRateKPerM;
     const float y = static_cast<float>(x);
     return static_cast<int>(static_cast<double>(y) + kRoundHalf);
+}
+
+int AltitudeCm(int pRefPa, int entry, float t0K) {
+    return AltitudeFromPowerCm(PressurePower(pRefPa, entry), t0K);
 }
 
 }  // namespace hypso

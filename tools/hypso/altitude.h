@@ -27,6 +27,12 @@ constexpr int EntryPa(int entry) {
 // Sea-level temperature in kelvin, held as a float like the firmware's tables assume.
 float SeaLevelKelvin(int tempC);
 
+// (p / pRef) ^ 0.190275 for entry `entry` under reference pressure pRefPa.
+double PressurePower(int pRefPa, int entry);
+
+// Altitude in centimetres from that power.
+int AltitudeFromPowerCm(double power, float t0K);
+
 // Altitude in centimetres of entry `entry` under reference pressure pRefPa.
 int AltitudeCm(int pRefPa, int entry, float t0K);
 

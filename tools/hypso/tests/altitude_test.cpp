@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 
 #include "anchors.h"
 
@@ -56,6 +57,23 @@ TEST(AltitudeCm, EveryTableIsWellFormed) {
     }
     EXPECT_EQ(lowest, hypso_test::kLowestCm);
     EXPECT_EQ(highest, hypso_test::kHighestCm);
+}
+
+// The tables must not depend on the C library: a pow one unit in the last place
+// off either way gives the same entry everywhere.
+TEST(AltitudeCm, IndependentOfTheLastBitOfPow) {
+    for (int t = hypso::kTempMinC; t <= hypso::kTempMaxC; ++t) {
+        const float t0K = SeaLevelKelvin(t);
+        for (int i = 0; i < hypso::kNumTables; ++i) {
+            for (int j = 0; j < hypso::kTableEntries; ++j) {
+                const double q = hypso::PressurePower(hypso::PRefPa(i), j);
+                const int value = hypso::AltitudeFromPowerCm(q, t0K);
+                SCOPED_TRACE(testing::Message() << t << " C, table " << i << ", entry " << j);
+                EXPECT_EQ(hypso::AltitudeFromPowerCm(std::nextafter(q, 0.0), t0K), value);
+                EXPECT_EQ(hypso::AltitudeFromPowerCm(std::nextafter(q, 2.0), t0K), value);
+            }
+        }
+    }
 }
 
 }  // namespace
