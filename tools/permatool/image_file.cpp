@@ -20,10 +20,6 @@ constexpr std::size_t kImageSize = CPerma::kImageSize;
 constexpr std::size_t kMinDumpSize = kBackupImageStart + kImageSize;
 constexpr std::size_t kMaxDumpSize = sizeof gBackupMemory;
 
-std::uint8_t* MemoryImage() {
-    return gBackupMemory + kBackupImageStart;
-}
-
 std::string SizeReason(long long size) {
     return "size " + std::to_string(size) + " bytes; expected " + std::to_string(kImageSize) +
            " (the image) or " + std::to_string(kMinDumpSize) + " to " +
@@ -160,6 +156,10 @@ void SyncDirectory(const std::filesystem::path& dir) {
 }
 
 }  // namespace
+
+std::uint8_t* MemoryImage() {
+    return gBackupMemory + kBackupImageStart;
+}
 
 ImageFile LoadImage(const std::string& path) {
     // O_NONBLOCK keeps a FIFO from stalling the open; it is refused below.

@@ -23,6 +23,9 @@ struct ImageFile {
     std::size_t imageAt = 0;          // file offset of the image
 };
 
+// The image in the host's backup memory, where CPerma reads it.
+std::uint8_t* MemoryImage();
+
 // Reads the file and copies its image into backup memory, where CPerma finds it.
 ImageFile LoadImage(const std::string& path);
 

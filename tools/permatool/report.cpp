@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "backup_memory.h"
 #include "perma.h"
 
 namespace permatool {
@@ -137,7 +136,7 @@ std::string DescribeChecksum(const ChecksumState& checksum) {
 
 void PrintSettings(std::ostream& out) {
     CPerma perma;
-    const std::uint8_t* image = gBackupMemory + kBackupImageStart;
+    const std::uint8_t* image = MemoryImage();
     std::size_t nameWidth = 0;
     for (const Setting& s : kSettings) {
         nameWidth = std::max(nameWidth, std::string(s.name).size());

@@ -58,7 +58,7 @@ TEST_F(HypsoCli, Arguments) {
         }
         ASSERT_EQ(files, std::vector<std::string>{c.file});
         std::vector<std::string> lines;
-        ASSERT_TRUE(hypso_test::SplitLines(Read(c.file), &lines));
+        ASSERT_TRUE(ReadLines(c.file, &lines));
         hypso_test::ExpectTableFile(lines, c.tempC);
         std::filesystem::remove(dir() / c.file);
     }
@@ -68,10 +68,9 @@ TEST_F(HypsoCli, EveryTemperature) {
     for (int t = 0; t <= 40; ++t) {
         SCOPED_TRACE(t);
         ASSERT_EQ(Hypso(std::to_string(t)).status, 0);
-        char name[16];
-        std::snprintf(name, sizeof name, "hypso%02d.txt", t);
+        const std::string name = TableName(t);
         std::vector<std::string> lines;
-        ASSERT_TRUE(hypso_test::SplitLines(Read(name), &lines));
+        ASSERT_TRUE(ReadLines(name, &lines));
         hypso_test::ExpectTableFile(lines, t);
     }
 }
@@ -81,10 +80,9 @@ TEST_F(HypsoCli, FileHoldsPublishedEntries) {
         ASSERT_EQ(Hypso(std::to_string(t)).status, 0);
     }
     for (const auto& a : hypso_test::kAnchors) {
-        char name[16];
-        std::snprintf(name, sizeof name, "hypso%02d.txt", a.tempC);
+        const std::string name = TableName(a.tempC);
         std::vector<std::string> lines;
-        ASSERT_TRUE(hypso_test::SplitLines(Read(name), &lines));
+        ASSERT_TRUE(ReadLines(name, &lines));
         ASSERT_EQ(lines.size(), 3179u);
         EXPECT_EQ(lines[EntryLine(a.table, a.entry)], std::to_string(a.valueCm) + ",")
             << name << " table " << a.table << " entry " << a.entry;
@@ -95,10 +93,9 @@ TEST_F(HypsoCli, SameFilesAsTheLinuxBuild) {
     for (const auto& d : hypso_test::kHostFileDigests) {
         SCOPED_TRACE(d.tempC);
         ASSERT_EQ(Hypso(std::to_string(d.tempC)).status, 0);
-        char name[16];
-        std::snprintf(name, sizeof name, "hypso%02d.txt", d.tempC);
+        const std::string name = TableName(d.tempC);
         std::vector<std::string> lines;
-        ASSERT_TRUE(hypso_test::SplitLines(Read(name), &lines));
+        ASSERT_TRUE(ReadLines(name, &lines));
         EXPECT_EQ(hypso_test::LinesDigest(lines), d.fnv1a);
     }
 }
@@ -110,7 +107,7 @@ TEST_F(HypsoCli, ReplacesAnExistingFile) {
     }
     ASSERT_EQ(Hypso("").status, 0);
     std::vector<std::string> lines;
-    ASSERT_TRUE(hypso_test::SplitLines(Read("hypso15.txt"), &lines));
+    ASSERT_TRUE(ReadLines("hypso15.txt", &lines));
     hypso_test::ExpectTableFile(lines, 15);
 }
 

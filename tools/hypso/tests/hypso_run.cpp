@@ -1,10 +1,10 @@
 #include "hypso_run.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 #include "altitude.h"
 
@@ -86,6 +86,16 @@ std::vector<std::string> HypsoDir::Files() const {
 std::string HypsoDir::Read(const std::string& name) const {
     std::ifstream in(dir_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool HypsoDir::ReadLines(const std::string& name, std::vector<std::string>* lines) const {
+    return SplitLines(Read(name), lines);
+}
+
+std::string HypsoDir::TableName(int tempC) {
+    char name[16];
+    std::snprintf(name, sizeof name, "hypso%02d.txt", tempC);
+    return name;
 }
 
 bool SplitLines(const std::string& text, std::vector<std::string>* lines) {

@@ -33,6 +33,10 @@ class HypsoDir : public testing::Test {
     const std::filesystem::path& dir() const { return dir_; }
     std::vector<std::string> Files() const;  // names in dir(), sorted
     std::string Read(const std::string& name) const;
+    // The lines of file `name` in dir(); false unless every line ends in kEol.
+    bool ReadLines(const std::string& name, std::vector<std::string>* lines) const;
+
+    static std::string TableName(int tempC);  // "hypsoNN.txt"
 
   private:
     std::filesystem::path root_;
