@@ -98,7 +98,9 @@ class CPerma {
     int ReadSetting(int offset);
     int ReadRecordByte(int i, int field);
 
-    // Cleared by WriteDefaults; nothing in the store reads it.
+    // Reserved word: it keeps the object the one 32-bit word that firmware allocates and
+    // lays out for it, so state can come back into the object without changing its size.
+    // WriteDefaults clears it; nothing in the store reads it.
     std::uint32_t mSpare;
 };
 
