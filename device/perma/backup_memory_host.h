@@ -1,8 +1,9 @@
 // Host stand-in for the handheld's 64 KiB backup SRAM, for host programs and tests: they
 // load, inspect and save images through it. A firmware never includes this.
+// Includable from C as well, for gBackupMemory.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "perma_backend.h"
 
@@ -10,8 +11,13 @@
 #error "backup_memory_host.h is the host stand-in; the handheld's backup memory is the real SRAM"
 #endif
 
-// The whole of backup memory; the store's image is kBackupImageStart bytes into it.
-extern std::uint8_t gBackupMemory[0x10000];
+// The whole of backup memory; the store's image is 0x4004 bytes into it.
+#ifdef __cplusplus
+extern "C" {
+#endif
+extern uint8_t gBackupMemory[0x10000];
+#ifdef __cplusplus
+}
 
 namespace perma_host {
 
@@ -21,3 +27,4 @@ constexpr int kBackupSize = sizeof gBackupMemory;
 constexpr int kBackupImageStart = 0x4004;
 
 }  // namespace perma_host
+#endif

@@ -9,7 +9,7 @@
 #include "perma_model.h"
 
 #if defined(PERMA_DEVICE)
-extern std::uint8_t gSram[0x10000];
+#include "device_sram.h"
 #else
 #include "backup_memory_host.h"
 #endif
