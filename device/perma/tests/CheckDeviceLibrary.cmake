@@ -58,7 +58,8 @@ elseif(CHECK STREQUAL "text-size")
 elseif(CHECK STREQUAL "plain-compile")
     # Only the firmware's flags: no PERMA_DEVICE, exceptions on. The store still gets the
     # device backend and needs nothing from outside (no stand-in array, no unwind personality
-    # routine); its C interface needs only the store; the host stand-in compiles to nothing.
+    # routine); its C interface needs only the store; the host stand-in's source compiles to
+    # nothing and its header refuses.
     separate_arguments(flags UNIX_COMMAND "${FLAGS}")
     file(MAKE_DIRECTORY ${WORK})
     foreach(source perma perma_c backup_memory_host)
@@ -71,11 +72,18 @@ elseif(CHECK STREQUAL "plain-compile")
     run_tool(text ${NM} -u ${WORK}/perma_c.o)
     string(REGEX REPLACE "[ \t]+U _ZN6CPerma[^\n]*\n" "" foreign "${text}")
     if(NOT foreign STREQUAL "")
-        message(FATAL_ERROR "perma_c.cpp compiled with '${FLAGS}' needs more than CPerma:\n${foreign}")
+        message(FATAL_ERROR
+            "perma_c.cpp compiled with '${FLAGS}' needs more than CPerma:\n${foreign}")
     endif()
     run_tool(text ${NM} ${WORK}/backup_memory_host.o)
     if(NOT text STREQUAL "")
         message(FATAL_ERROR "backup_memory_host.cpp compiled with '${FLAGS}' defines:\n${text}")
+    endif()
+    execute_process(
+        COMMAND ${CXX} ${flags} -fsyntax-only -x c++ ${SOURCE_DIR}/backup_memory_host.h
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(rc EQUAL 0 OR NOT out MATCHES "backup_memory_host.h is the host stand-in")
+        message(FATAL_ERROR "backup_memory_host.h does not refuse '${FLAGS}' (${rc}):\n${out}")
     endif()
     message(STATUS "'${FLAGS}': device backend, no outside symbol, no host stand-in")
 
