@@ -1,6 +1,36 @@
 #include "perma.h"
 
-#include "backup_memory.h"
+#include "backup_access.h"
+
+using perma_detail::BackupLoad;
+using perma_detail::BackupStore;
+
+// Definitions of the layout constants for firmware built as C++11 or C++14, where a
+// constant bound to a reference (std::min, say) needs one; from C++17 on they are implicit.
+constexpr int CPerma::kHypsoSel;
+constexpr int CPerma::kSinkThresholdCm;
+constexpr int CPerma::kWindowSecs;
+constexpr int CPerma::kCurInx;
+constexpr int CPerma::kKLPFC;
+constexpr int CPerma::kReserved;
+constexpr int CPerma::kRecordBase;
+constexpr int CPerma::kRecordSize;
+constexpr int CPerma::kRecordCount;
+constexpr int CPerma::kChecksum;
+constexpr int CPerma::kImageSize;
+constexpr int CPerma::kYear;
+constexpr int CPerma::kMon;
+constexpr int CPerma::kDom;
+constexpr int CPerma::kFHrs;
+constexpr int CPerma::kFMin;
+constexpr int CPerma::kFSec;
+constexpr int CPerma::kLHr;
+constexpr int CPerma::kLMin;
+constexpr int CPerma::kLaunchAltM;
+constexpr int CPerma::kMaxAltM;
+constexpr int CPerma::kLZAltM;
+constexpr int CPerma::kMaxCRCm;
+constexpr int CPerma::kMaxSRCm;
 
 namespace {
 
@@ -19,18 +49,16 @@ constexpr SettingRange kSettingRange[] = {
     {CPerma::kKLPFC, 1, 16},
 };
 
-constexpr bool RangesIndexedByOffset() {
-    for (int k = 0; k < CPerma::kReserved; ++k) {
-        if (kSettingRange[k].offset != k) {
-            return false;
-        }
-    }
-    return sizeof kSettingRange / sizeof kSettingRange[0] == CPerma::kReserved;
+// One expression, so that the library's sources stay C++11 as well.
+constexpr bool RangesIndexedByOffset(int k) {
+    return k == CPerma::kReserved
+               ? sizeof kSettingRange / sizeof kSettingRange[0] == CPerma::kReserved
+               : kSettingRange[k].offset == k && RangesIndexedByOffset(k + 1);
 }
-static_assert(RangesIndexedByOffset(), "one range per setting, in offset order");
+static_assert(RangesIndexedByOffset(0), "one range per setting, in offset order");
 
 // Sum of data bytes 0..907 modulo 256, in ascending order.
-inline std::uint8_t DataSum() {
+inline std::uint8_t DataSum() noexcept {
     std::uint8_t sum = 0;
     for (int offset = 0; offset < CPerma::kChecksum; ++offset) {
         sum = static_cast<std::uint8_t>(sum + BackupLoad(offset));
@@ -40,7 +68,7 @@ inline std::uint8_t DataSum() {
 
 }  // namespace
 
-void CPerma::WriteByte(int offset, int value) {
+void CPerma::WriteByte(int offset, int value) noexcept {
     if (static_cast<unsigned>(offset) > kLastByte) {
         return;
     }
@@ -51,7 +79,7 @@ void CPerma::WriteByte(int offset, int value) {
     BackupStore(kChecksum, static_cast<std::uint8_t>(sum - old + data));
 }
 
-void CPerma::WriteWord(int offset, int value) {
+void CPerma::WriteWord(int offset, int value) noexcept {
     if (static_cast<unsigned>(offset) > kLastWord) {
         return;
     }
@@ -66,23 +94,23 @@ void CPerma::WriteWord(int offset, int value) {
     BackupStore(kChecksum, static_cast<std::uint8_t>(sum - oldLo - oldHi + lo + hi));
 }
 
-int CPerma::ReadWord(int offset) {
+int CPerma::ReadWord(int offset) noexcept {
     if (static_cast<unsigned>(offset) > kLastWord) {
         return 0;
     }
     return BackupLoad(offset) + 256 * BackupLoad(offset + 1);
 }
 
-int CPerma::BadChecksum() {
+int CPerma::BadChecksum() noexcept {
     const std::uint8_t sum = DataSum();
     return sum != BackupLoad(kChecksum) ? 1 : 0;
 }
 
-void CPerma::UpdateChecksum() {
+void CPerma::UpdateChecksum() noexcept {
     BackupStore(kChecksum, DataSum());
 }
 
-int CPerma::ReadSetting(int offset) {
+int CPerma::ReadSetting(int offset) noexcept {
     const SettingRange& range = kSettingRange[offset];
     const int b = BackupLoad(range.offset);
     if (b <= range.lo) {
@@ -94,55 +122,55 @@ int CPerma::ReadSetting(int offset) {
     return b;
 }
 
-int CPerma::ReadRecordByte(int i, int field) {
+int CPerma::ReadRecordByte(int i, int field) noexcept {
     const int offset = RecordOffset(i, field);
     return offset < 0 ? 0 : BackupLoad(offset);
 }
 
 // clang-format off
-int CPerma::ReadHypsoSel()        { return ReadSetting(kHypsoSel); }
-int CPerma::ReadSinkThresholdCm() { return ReadSetting(kSinkThresholdCm); }
-int CPerma::ReadWindowSecs()      { return ReadSetting(kWindowSecs); }
-int CPerma::ReadCurInx()          { return ReadSetting(kCurInx); }
-int CPerma::ReadKLPFC()           { return ReadSetting(kKLPFC); }
+int CPerma::ReadHypsoSel() noexcept        { return ReadSetting(kHypsoSel); }
+int CPerma::ReadSinkThresholdCm() noexcept { return ReadSetting(kSinkThresholdCm); }
+int CPerma::ReadWindowSecs() noexcept      { return ReadSetting(kWindowSecs); }
+int CPerma::ReadCurInx() noexcept          { return ReadSetting(kCurInx); }
+int CPerma::ReadKLPFC() noexcept           { return ReadSetting(kKLPFC); }
 
-void CPerma::WriteHypsoSel(int value)        { WriteByte(kHypsoSel, value); }
-void CPerma::WriteSinkThresholdCm(int value) { WriteByte(kSinkThresholdCm, value); }
-void CPerma::WriteWindowSecs(int value)      { WriteByte(kWindowSecs, value); }
-void CPerma::WriteCurInx(int value)          { WriteByte(kCurInx, value); }
-void CPerma::WriteKLPFC(int value)           { WriteByte(kKLPFC, value); }
+void CPerma::WriteHypsoSel(int value) noexcept        { WriteByte(kHypsoSel, value); }
+void CPerma::WriteSinkThresholdCm(int value) noexcept { WriteByte(kSinkThresholdCm, value); }
+void CPerma::WriteWindowSecs(int value) noexcept      { WriteByte(kWindowSecs, value); }
+void CPerma::WriteCurInx(int value) noexcept          { WriteByte(kCurInx, value); }
+void CPerma::WriteKLPFC(int value) noexcept           { WriteByte(kKLPFC, value); }
 
-int CPerma::ReadYear(int i)       { return ReadRecordByte(i, kYear); }
-int CPerma::ReadMon(int i)        { return ReadRecordByte(i, kMon); }
-int CPerma::ReadDom(int i)        { return ReadRecordByte(i, kDom); }
-int CPerma::ReadFHrs(int i)       { return ReadRecordByte(i, kFHrs); }
-int CPerma::ReadFMin(int i)       { return ReadRecordByte(i, kFMin); }
-int CPerma::ReadFSec(int i)       { return ReadRecordByte(i, kFSec); }
-int CPerma::ReadLHr(int i)        { return ReadRecordByte(i, kLHr); }
-int CPerma::ReadLMin(int i)       { return ReadRecordByte(i, kLMin); }
-int CPerma::ReadLaunchAltM(int i) { return ReadWord(RecordOffset(i, kLaunchAltM)); }
-int CPerma::ReadMaxAltM(int i)    { return ReadWord(RecordOffset(i, kMaxAltM)); }
-int CPerma::ReadLZAltM(int i)     { return ReadWord(RecordOffset(i, kLZAltM)); }
-int CPerma::ReadMaxCRCm(int i)    { return ReadWord(RecordOffset(i, kMaxCRCm)); }
-int CPerma::ReadMaxSRCm(int i)    { return ReadWord(RecordOffset(i, kMaxSRCm)); }
+int CPerma::ReadYear(int i) noexcept       { return ReadRecordByte(i, kYear); }
+int CPerma::ReadMon(int i) noexcept        { return ReadRecordByte(i, kMon); }
+int CPerma::ReadDom(int i) noexcept        { return ReadRecordByte(i, kDom); }
+int CPerma::ReadFHrs(int i) noexcept       { return ReadRecordByte(i, kFHrs); }
+int CPerma::ReadFMin(int i) noexcept       { return ReadRecordByte(i, kFMin); }
+int CPerma::ReadFSec(int i) noexcept       { return ReadRecordByte(i, kFSec); }
+int CPerma::ReadLHr(int i) noexcept        { return ReadRecordByte(i, kLHr); }
+int CPerma::ReadLMin(int i) noexcept       { return ReadRecordByte(i, kLMin); }
+int CPerma::ReadLaunchAltM(int i) noexcept { return ReadWord(RecordOffset(i, kLaunchAltM)); }
+int CPerma::ReadMaxAltM(int i) noexcept    { return ReadWord(RecordOffset(i, kMaxAltM)); }
+int CPerma::ReadLZAltM(int i) noexcept     { return ReadWord(RecordOffset(i, kLZAltM)); }
+int CPerma::ReadMaxCRCm(int i) noexcept    { return ReadWord(RecordOffset(i, kMaxCRCm)); }
+int CPerma::ReadMaxSRCm(int i) noexcept    { return ReadWord(RecordOffset(i, kMaxSRCm)); }
 
 // An index outside 0..49 gives offset -1, which the primitives drop.
-void CPerma::WriteYear(int i, int value)       { WriteByte(RecordOffset(i, kYear), value); }
-void CPerma::WriteMon(int i, int value)        { WriteByte(RecordOffset(i, kMon), value); }
-void CPerma::WriteDom(int i, int value)        { WriteByte(RecordOffset(i, kDom), value); }
-void CPerma::WriteFHrs(int i, int value)       { WriteByte(RecordOffset(i, kFHrs), value); }
-void CPerma::WriteFMin(int i, int value)       { WriteByte(RecordOffset(i, kFMin), value); }
-void CPerma::WriteFSec(int i, int value)       { WriteByte(RecordOffset(i, kFSec), value); }
-void CPerma::WriteLHr(int i, int value)        { WriteByte(RecordOffset(i, kLHr), value); }
-void CPerma::WriteLMin(int i, int value)       { WriteByte(RecordOffset(i, kLMin), value); }
-void CPerma::WriteLaunchAltM(int i, int value) { WriteWord(RecordOffset(i, kLaunchAltM), value); }
-void CPerma::WriteMaxAltM(int i, int value)    { WriteWord(RecordOffset(i, kMaxAltM), value); }
-void CPerma::WriteLZAltM(int i, int value)     { WriteWord(RecordOffset(i, kLZAltM), value); }
-void CPerma::WriteMaxCRCm(int i, int value)    { WriteWord(RecordOffset(i, kMaxCRCm), value); }
-void CPerma::WriteMaxSRCm(int i, int value)    { WriteWord(RecordOffset(i, kMaxSRCm), value); }
+void CPerma::WriteYear(int i, int value) noexcept       { WriteByte(RecordOffset(i, kYear), value); }
+void CPerma::WriteMon(int i, int value) noexcept        { WriteByte(RecordOffset(i, kMon), value); }
+void CPerma::WriteDom(int i, int value) noexcept        { WriteByte(RecordOffset(i, kDom), value); }
+void CPerma::WriteFHrs(int i, int value) noexcept       { WriteByte(RecordOffset(i, kFHrs), value); }
+void CPerma::WriteFMin(int i, int value) noexcept       { WriteByte(RecordOffset(i, kFMin), value); }
+void CPerma::WriteFSec(int i, int value) noexcept       { WriteByte(RecordOffset(i, kFSec), value); }
+void CPerma::WriteLHr(int i, int value) noexcept        { WriteByte(RecordOffset(i, kLHr), value); }
+void CPerma::WriteLMin(int i, int value) noexcept       { WriteByte(RecordOffset(i, kLMin), value); }
+void CPerma::WriteLaunchAltM(int i, int value) noexcept { WriteWord(RecordOffset(i, kLaunchAltM), value); }
+void CPerma::WriteMaxAltM(int i, int value) noexcept    { WriteWord(RecordOffset(i, kMaxAltM), value); }
+void CPerma::WriteLZAltM(int i, int value) noexcept     { WriteWord(RecordOffset(i, kLZAltM), value); }
+void CPerma::WriteMaxCRCm(int i, int value) noexcept    { WriteWord(RecordOffset(i, kMaxCRCm), value); }
+void CPerma::WriteMaxSRCm(int i, int value) noexcept    { WriteWord(RecordOffset(i, kMaxSRCm), value); }
 // clang-format on
 
-void CPerma::WriteDefaults() {
+void CPerma::WriteDefaults() noexcept {
     // Plain stores, checksum byte included: an all-zero image is consistent, and each
     // checksum-keeping write below keeps it so.
     for (int offset = 0; offset < kImageSize; ++offset) {

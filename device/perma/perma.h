@@ -4,6 +4,9 @@
 // Every read goes to backup memory and every write lands there at once, data bytes first
 // and the checksum byte, adjusted by difference, last. No locking: callers must not let
 // two writes overlap. Nothing reports errors; damage shows up through BadChecksum.
+//
+// A firmware includes this header only; it compiles as C++11 and later. Nothing in the
+// store throws: every operation is noexcept, so no unwinding support is linked in.
 #pragma once
 
 #include <cstdint>
@@ -39,66 +42,68 @@ class CPerma {
     static constexpr int kMaxSRCm = 16;
 
     // Image offset of a field of record i, or -1 when i is outside 0..49.
-    static constexpr int RecordOffset(int i, int field) {
+    static constexpr int RecordOffset(int i, int field) noexcept {
         return static_cast<unsigned>(i) < kRecordCount ? kRecordBase + kRecordSize * i + field : -1;
     }
 
     // Primitives. Offsets outside 0..907 (bytes) or 0..906 (words) never reach backup
     // memory: writes do nothing and ReadWord gives 0.
-    void WriteByte(int offset, int value);  // stores the low 8 bits
-    void WriteWord(int offset, int value);  // stores the low 16 bits, low byte first
-    int ReadWord(int offset);               // 0..65535
-    int BadChecksum();                      // 1 when byte 908 does not match the data
-    void UpdateChecksum();
+    void WriteByte(int offset, int value) noexcept;  // stores the low 8 bits
+    void WriteWord(int offset, int value) noexcept;  // stores the low 16 bits, low byte first
+    int ReadWord(int offset) noexcept;               // 0..65535
+    int BadChecksum() noexcept;                      // 1 when byte 908 does not match the data
+    void UpdateChecksum() noexcept;
 
     // Settings: reads force the stored byte into the read range; writes store it unclamped.
-    int ReadHypsoSel();         // 0..39
-    int ReadSinkThresholdCm();  // 50..250
-    int ReadWindowSecs();       // 1..8
-    int ReadCurInx();           // 0..49
-    int ReadKLPFC();            // 1..16
-    void WriteHypsoSel(int value);
-    void WriteSinkThresholdCm(int value);
-    void WriteWindowSecs(int value);
-    void WriteCurInx(int value);
-    void WriteKLPFC(int value);
+    int ReadHypsoSel() noexcept;         // 0..39
+    int ReadSinkThresholdCm() noexcept;  // 50..250
+    int ReadWindowSecs() noexcept;       // 1..8
+    int ReadCurInx() noexcept;           // 0..49
+    int ReadKLPFC() noexcept;            // 1..16
+    void WriteHypsoSel(int value) noexcept;
+    void WriteSinkThresholdCm(int value) noexcept;
+    void WriteWindowSecs(int value) noexcept;
+    void WriteCurInx(int value) noexcept;
+    void WriteKLPFC(int value) noexcept;
 
     // Flight log record i (0..49). An index outside that range changes no byte and reads 0.
-    int ReadYear(int i);
-    int ReadMon(int i);
-    int ReadDom(int i);
-    int ReadFHrs(int i);
-    int ReadFMin(int i);
-    int ReadFSec(int i);
-    int ReadLHr(int i);
-    int ReadLMin(int i);
-    int ReadLaunchAltM(int i);
-    int ReadMaxAltM(int i);
-    int ReadLZAltM(int i);
-    int ReadMaxCRCm(int i);
-    int ReadMaxSRCm(int i);
-    void WriteYear(int i, int value);
-    void WriteMon(int i, int value);
-    void WriteDom(int i, int value);
-    void WriteFHrs(int i, int value);
-    void WriteFMin(int i, int value);
-    void WriteFSec(int i, int value);
-    void WriteLHr(int i, int value);
-    void WriteLMin(int i, int value);
-    void WriteLaunchAltM(int i, int value);
-    void WriteMaxAltM(int i, int value);
-    void WriteLZAltM(int i, int value);
-    void WriteMaxCRCm(int i, int value);
-    void WriteMaxSRCm(int i, int value);
+    int ReadYear(int i) noexcept;
+    int ReadMon(int i) noexcept;
+    int ReadDom(int i) noexcept;
+    int ReadFHrs(int i) noexcept;
+    int ReadFMin(int i) noexcept;
+    int ReadFSec(int i) noexcept;
+    int ReadLHr(int i) noexcept;
+    int ReadLMin(int i) noexcept;
+    int ReadLaunchAltM(int i) noexcept;
+    int ReadMaxAltM(int i) noexcept;
+    int ReadLZAltM(int i) noexcept;
+    int ReadMaxCRCm(int i) noexcept;
+    int ReadMaxSRCm(int i) noexcept;
+    void WriteYear(int i, int value) noexcept;
+    void WriteMon(int i, int value) noexcept;
+    void WriteDom(int i, int value) noexcept;
+    void WriteFHrs(int i, int value) noexcept;
+    void WriteFMin(int i, int value) noexcept;
+    void WriteFSec(int i, int value) noexcept;
+    void WriteLHr(int i, int value) noexcept;
+    void WriteLMin(int i, int value) noexcept;
+    void WriteLaunchAltM(int i, int value) noexcept;
+    void WriteMaxAltM(int i, int value) noexcept;
+    void WriteLZAltM(int i, int value) noexcept;
+    void WriteMaxCRCm(int i, int value) noexcept;
+    void WriteMaxSRCm(int i, int value) noexcept;
 
     // Factory reset: zeroes the whole image, then writes every factory value.
-    void WriteDefaults();
+    void WriteDefaults() noexcept;
 
   private:
-    int ReadSetting(int offset);
-    int ReadRecordByte(int i, int field);
+    int ReadSetting(int offset) noexcept;
+    int ReadRecordByte(int i, int field) noexcept;
 
-    // Cleared by WriteDefaults; nothing in the store reads it.
+    // Reserved word: it keeps the object the one 32-bit word that firmware allocates and
+    // lays out for it, so state can come back into the object without changing its size.
+    // WriteDefaults clears it; nothing in the store reads it.
     std::uint32_t mSpare;
 };
 

@@ -6,7 +6,7 @@
 #include "hypso_tables.h"  // gHypso, NUM_PZLUTS, PZLUT_ENTRIES, PA_INIT, PA_DELTA
 #include "perma.h"
 #if !defined(PERMA_DEVICE)
-#include "backup_memory.h"  // gBackupMemory, the desktop's stand-in for backup SRAM
+#include "backup_memory_host.h"  // gBackupMemory, the desktop's stand-in for backup SRAM
 #endif
 
 namespace {

@@ -10,14 +10,14 @@
 #include <cstring>
 #include <filesystem>
 
-#include "backup_memory.h"
+#include "backup_memory_host.h"
 #include "perma.h"
 
 namespace permatool {
 namespace {
 
 constexpr std::size_t kImageSize = CPerma::kImageSize;
-constexpr std::size_t kMinDumpSize = kBackupImageStart + kImageSize;
+constexpr std::size_t kMinDumpSize = perma_host::kBackupImageStart + kImageSize;
 constexpr std::size_t kMaxDumpSize = sizeof gBackupMemory;
 
 std::string SizeReason(long long size) {
@@ -158,7 +158,7 @@ void SyncDirectory(const std::filesystem::path& dir) {
 }  // namespace
 
 std::uint8_t* MemoryImage() {
-    return gBackupMemory + kBackupImageStart;
+    return gBackupMemory + perma_host::kBackupImageStart;
 }
 
 ImageFile LoadImage(const std::string& path) {
@@ -182,7 +182,7 @@ ImageFile LoadImage(const std::string& path) {
         throw FileError(path, SizeReason(st.st_size));
     }
 
-    ImageFile file{path, {}, size == kImageSize ? 0 : std::size_t{kBackupImageStart}};
+    ImageFile file{path, {}, size == kImageSize ? 0 : std::size_t{perma_host::kBackupImageStart}};
     if (!ReadUpTo(fd.get(), size + 1, &file.bytes)) {
         throw FileError(path, Errno());
     }

@@ -4,9 +4,7 @@
 #include <cstdio>
 
 #include "bare_test.h"
-
-// The 64 KiB backup SRAM; the link places this section at 0x0E000000.
-__attribute__((section(".sram"))) std::uint8_t gSram[0x10000];
+#include "device_sram.h"
 
 int main() {
     if (reinterpret_cast<std::uintptr_t>(gSram) != 0x0E000000u) {

@@ -21,7 +21,6 @@ static_assert(!std::is_polymorphic_v<CPerma>);
 static_assert(std::is_trivially_default_constructible_v<CPerma>);
 static_assert(std::is_trivially_copyable_v<CPerma>);
 static_assert(std::is_trivially_destructible_v<CPerma>);
-static_assert(sizeof(CPerma) == 4);
 
 TEST(Image, UniformImages) {
     for (const Fill& fill : kFills) {

@@ -6,10 +6,12 @@
 #include <ostream>
 #include <vector>
 
-#include "backup_memory.h"
+#include "backup_tap.h"
 #include "test_image.h"
 
 namespace perma_test {
+
+using perma_host::BackupAccess;
 
 struct Access {
     BackupAccess kind;
@@ -37,10 +39,10 @@ class Probe {
   public:
     Probe() {
         active_ = this;
-        gBackupTap = &Tap;
+        perma_host::gBackupTap = &Tap;
     }
     ~Probe() {
-        gBackupTap = nullptr;
+        perma_host::gBackupTap = nullptr;
         active_ = nullptr;
     }
     Probe(const Probe&) = delete;

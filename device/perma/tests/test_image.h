@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "backup_memory.h"
 #include "perma_cases.h"
 #include "perma_model.h"
 
 #if defined(PERMA_DEVICE)
-extern std::uint8_t gSram[0x10000];
+#include "device_sram.h"
+#else
+#include "backup_memory_host.h"
 #endif
 
 namespace perma_test {

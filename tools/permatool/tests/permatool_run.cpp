@@ -9,7 +9,7 @@
 #include <iterator>
 #include <random>
 
-#include "backup_memory.h"
+#include "backup_memory_host.h"
 #include "perma.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +18,7 @@ namespace permatool_test {
 namespace {
 
 Bytes CurrentImage() {
-    const std::uint8_t* image = gBackupMemory + kBackupImageStart;
+    const std::uint8_t* image = gBackupMemory + perma_host::kBackupImageStart;
     return Bytes(image, image + kImageSize);
 }
 

@@ -1,6 +1,9 @@
 # Checks the device build of the store as a firmware engineer would before linking it:
 #   cmake -DCHECK=<undefined|halfword|checksum-loop|text-size> -DLIB=libperma.a
 #         -DNM=... -DOBJDUMP=... -DSIZE=... [-DMAX_TEXT=2048] -P CheckDeviceLibrary.cmake
+# and the sources as a firmware's own build compiles them:
+#   cmake -DCHECK=plain-compile -DCXX=... -DFLAGS="..." -DSOURCE_DIR=device/perma
+#         -DWORK=<scratch dir> -DNM=... -P CheckDeviceLibrary.cmake
 cmake_minimum_required(VERSION 3.25)
 
 function(run_tool out)
@@ -51,6 +54,38 @@ elseif(CHECK STREQUAL "text-size")
     if(bytes GREATER MAX_TEXT)
         message(FATAL_ERROR "${LIB} has ${bytes} bytes of text, over the ${MAX_TEXT}-byte budget")
     endif()
+
+elseif(CHECK STREQUAL "plain-compile")
+    # Only the firmware's flags: no PERMA_DEVICE, exceptions on. The store still gets the
+    # device backend and needs nothing from outside (no stand-in array, no unwind personality
+    # routine); its C interface needs only the store; the host stand-in's source compiles to
+    # nothing and its header refuses.
+    separate_arguments(flags UNIX_COMMAND "${FLAGS}")
+    file(MAKE_DIRECTORY ${WORK})
+    foreach(source perma perma_c backup_memory_host)
+        run_tool(ignored ${CXX} ${flags} -c ${SOURCE_DIR}/${source}.cpp -o ${WORK}/${source}.o)
+    endforeach()
+    run_tool(text ${NM} -u ${WORK}/perma.o)
+    if(NOT text STREQUAL "")
+        message(FATAL_ERROR "perma.cpp compiled with '${FLAGS}' needs:\n${text}")
+    endif()
+    run_tool(text ${NM} -u ${WORK}/perma_c.o)
+    string(REGEX REPLACE "[ \t]+U _ZN6CPerma[^\n]*\n" "" foreign "${text}")
+    if(NOT foreign STREQUAL "")
+        message(FATAL_ERROR
+            "perma_c.cpp compiled with '${FLAGS}' needs more than CPerma:\n${foreign}")
+    endif()
+    run_tool(text ${NM} ${WORK}/backup_memory_host.o)
+    if(NOT text STREQUAL "")
+        message(FATAL_ERROR "backup_memory_host.cpp compiled with '${FLAGS}' defines:\n${text}")
+    endif()
+    execute_process(
+        COMMAND ${CXX} ${flags} -fsyntax-only -x c++ ${SOURCE_DIR}/backup_memory_host.h
+        RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(rc EQUAL 0 OR NOT out MATCHES "backup_memory_host.h is the host stand-in")
+        message(FATAL_ERROR "backup_memory_host.h does not refuse '${FLAGS}' (${rc}):\n${out}")
+    endif()
+    message(STATUS "'${FLAGS}': device backend, no outside symbol, no host stand-in")
 
 else()
     message(FATAL_ERROR "unknown CHECK '${CHECK}'")

@@ -1,0 +1,3 @@
+#include "device_sram.h"
+
+__attribute__((section(".sram"))) uint8_t gSram[0x10000];
