@@ -1,2 +1,6 @@
-/* The generated tables compiled as C: the definition must stand as a C translation unit. */
+/* The declaration and the generated definition, compiled as C. */
 #include "hypso_tables.h"
+
+int FirstEntryCm(int table) {
+    return gHypso[table][0];
+}
