@@ -201,8 +201,7 @@ for t in perma_tests hypso_tests permatool permatool_tests; do
 done
 ! grep -rqs add_test "$tree/perma" --include=CTestTestfile.cmake || fail "the subproject registers tests"
 quiet cmake --install "$tree" --prefix "$work/sub-install"
-[[ ! -e $work/sub-install/lib/libperma.a && ! -e $work/sub-install/lib/cmake/perma ]] ||
-    fail "the subproject installs the store"
+[[ ! -e $work/sub-install ]] || fail "the subproject installs: $(find "$work/sub-install" -type f)"
 
 step "the checkout as a subproject of an ARM build: it builds its own host hypso"
 tree="$work/sub-arm"
