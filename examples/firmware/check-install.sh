@@ -123,6 +123,11 @@ refused "includes hypso15.txt, but the target's tables are for 27 degrees" \
     -S "$checks/direct" -B "$direct" -DDIRECT_TEMPERATURE=27
 refused "more than one source includes the table text" \
     -S "$checks/direct" -B "$direct" -DDIRECT_TEMPERATURE=15 -DDIRECT_SECOND_INCLUDER=ON
+quiet cmake -S "$checks/direct" -B "$direct" -DDIRECT_SECOND_INCLUDER=OFF -DDIRECT_THROUGH_HEADER=ON
+if cmake --build "$direct" -j"$jobs" >"$log" 2>&1; then
+    fail "a copy of the table included through a header was linked beside the generated one"
+fi
+built "hypso15.txt: No such file" || { cat "$log" >&2 && fail "no message for the hidden copy"; }
 
 step "ARM example against the device install, tables from the host hypso"
 arm="$work/example-arm"
