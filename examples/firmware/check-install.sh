@@ -67,7 +67,7 @@ done
 [[ " $host_flags " == *" -lperma "* && $host_flags != *-DPERMA_DEVICE* ]] ||
     fail "host perma.pc: $host_flags"
 
-step "host example against the host install: two sources read one table"
+step "host example against the host install: C++ and C sources read one table"
 host="$work/example-host"
 quiet cmake -S "$example" -B "$host" -DCMAKE_PREFIX_PATH="$work/host"
 build "$host"

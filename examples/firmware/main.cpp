@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "altitude.h"
+#include "first_entry.h"
 #include "hypso_tables.h"  // gHypso, NUM_PZLUTS, PZLUT_ENTRIES, PA_INIT, PA_DELTA
 #include "perma.h"
 
@@ -15,5 +16,6 @@ int main() {
     const int table = perma.ReadHypsoSel();
     std::printf("%d degrees, table %d: 101325 Pa is %d cm, %d Pa is %d cm\n", HYPSO_TEMPERATURE_C,
                 table, AltitudeCm(table, 101325), PA_INIT, gHypso[table][0]);
-    return table >= 0 && table < NUM_PZLUTS ? 0 : 1;
+    // The C source reads the same array.
+    return table >= 0 && table < NUM_PZLUTS && FirstEntryCm(table) == gHypso[table][0] ? 0 : 1;
 }
