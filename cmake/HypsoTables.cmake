@@ -1,26 +1,105 @@
 # hypso_add_tables(<target> [TEMPERATURE <0..40>])
 #
-# Generates hypsoNN.txt (the altitude tables for the sea-level temperature NN, default 15)
-# in the target's binary directory at build time, and puts that directory on the target's
-# include path. One source of the target includes the definition:
-#     #include "hypso15.txt"
-# or, so that the source need not name the temperature, the generated wrapper
-#     #include "hypso_tables.h"
+# Compiles the altitude tables for the sea-level temperature NN (default 15) into <target>,
+# once, and gives the target's sources the declaration header
+#     #include "hypso_tables.h"   // NUM_PZLUTS, PZLUT_ENTRIES, PA_INIT, PA_DELTA,
+#                                 // HYPSO_TEMPERATURE_C and extern const int gHypso[..][..]
+# which any number of its C and C++ sources may include.
 #
-# The generator is a host program: the hypso target of this build tree, or perma::hypso
-# of a host install; when cross-compiling, HYPSO_EXECUTABLE (or a hypso on the host's
-# PATH) names it, as the cross-built one cannot run here.
+# hypso writes hypsoNN.txt at build time into a directory of the target's own
+# (<binary dir>/hypso_tables/<target>/), so targets of one directory never share a table,
+# and the definition is compiled in a generated unit of the target that includes the
+# declaration before the text: the array has external linkage in C++ as in C.
+#
+# A target whose own source includes "hypsoNN.txt" directly keeps that source as the one
+# definition, as before: no generated unit is added and the text's directory goes on the
+# include path. Two such sources, or one naming another temperature, stop the configure.
+# Otherwise the text is not on the include path, so a source that starts including it
+# fails to compile instead of linking a second copy.
+#
+# Call it in the directory that defines <target>. The generator is a host program:
+# HYPSO_EXECUTABLE when set; else the hypso target of this build (not when
+# cross-compiling); else perma::hypso of a host install; else, inside the project's
+# checkout, a host hypso built with the host compiler; else a hypso on the prefix path or PATH.
 include_guard(GLOBAL)
 
 set(HYPSO_EXECUTABLE "" CACHE FILEPATH "Host hypso used to generate the altitude tables")
+
+# Builds tools/hypso of the checkout with the host compiler, once per build tree.
+function(_hypso_host_build checkout out_exe)
+    set(prefix ${CMAKE_BINARY_DIR}/perma-host-hypso)
+    set(exe ${prefix}/build/tools/hypso/hypso${CMAKE_HOST_EXECUTABLE_SUFFIX})
+    if(NOT TARGET perma_host_hypso)
+        include(ExternalProject)
+        # An empty toolchain file: nothing of the cross build reaches the host one.
+        ExternalProject_Add(perma_host_hypso
+            SOURCE_DIR ${checkout}
+            PREFIX ${prefix}
+            BINARY_DIR ${prefix}/build
+            CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE= -DCMAKE_BUILD_TYPE=Release -DPERMA_DEVICE=OFF
+                -DPERMA_BUILD_TESTS=OFF -DPERMA_BUILD_TOOLS=OFF -DPERMA_INSTALL=OFF
+            BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target hypso
+            BUILD_BYPRODUCTS ${exe}
+            BUILD_ALWAYS ON
+            INSTALL_COMMAND ""
+            EXCLUDE_FROM_ALL ON)
+    endif()
+    set(${out_exe} ${exe} PARENT_SCOPE)
+endfunction()
+
+# The command that runs hypso, the file it depends on, and the target to build first.
+function(_hypso_generator target out_command out_file out_target)
+    set(checkout ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/..)
+    set(first "")
+    if(HYPSO_EXECUTABLE)
+        set(command ${HYPSO_EXECUTABLE})
+        set(file ${HYPSO_EXECUTABLE})
+    elseif(TARGET hypso AND NOT CMAKE_CROSSCOMPILING)
+        # A target name as the command also orders the build after it.
+        set(command hypso)
+        set(file hypso)
+    elseif(TARGET perma::hypso)
+        set(command perma::hypso)
+        set(file $<TARGET_FILE:perma::hypso>)
+    elseif(EXISTS ${checkout}/tools/hypso/CMakeLists.txt)
+        _hypso_host_build(${checkout} command)
+        set(file ${command})
+        set(first perma_host_hypso)
+    else()
+        find_program(HYPSO_FOUND_EXECUTABLE hypso)
+        if(NOT HYPSO_FOUND_EXECUTABLE)
+            message(FATAL_ERROR "hypso_add_tables(${target}): no host hypso to run; set "
+                                "HYPSO_EXECUTABLE to the hypso of a host install")
+        endif()
+        set(command ${HYPSO_FOUND_EXECUTABLE})
+        set(file ${HYPSO_FOUND_EXECUTABLE})
+    endif()
+    set(${out_command} ${command} PARENT_SCOPE)
+    set(${out_file} ${file} PARENT_SCOPE)
+    set(${out_target} "${first}" PARENT_SCOPE)
+endfunction()
 
 function(hypso_add_tables target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEMPERATURE" "")
     if(arg_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "hypso_add_tables: unexpected arguments: ${arg_UNPARSED_ARGUMENTS}")
     endif()
+    if("TEMPERATURE" IN_LIST arg_KEYWORDS_MISSING_VALUES)
+        message(FATAL_ERROR "hypso_add_tables(${target}): TEMPERATURE is given without a value "
+                            "(an empty or unset variable?); leave it out for 15 degrees")
+    endif()
     if(NOT TARGET ${target})
         message(FATAL_ERROR "hypso_add_tables: '${target}' is not a target")
+    endif()
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    if(NOT source_dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+        message(FATAL_ERROR "hypso_add_tables(${target}): call it in ${source_dir}, "
+                            "the directory that defines the target")
+    endif()
+    get_target_property(earlier ${target} HYPSO_TEMPERATURE)
+    if(earlier)
+        message(FATAL_ERROR "hypso_add_tables(${target}): the target already has the tables "
+                            "for ${earlier} degrees")
     endif()
     if(NOT DEFINED arg_TEMPERATURE)
         set(arg_TEMPERATURE 15)
@@ -33,47 +112,122 @@ function(hypso_add_tables target)
     if(temp LESS 10)
         set(temp "0${temp}")
     endif()
+    set_target_properties(${target} PROPERTIES HYPSO_TEMPERATURE ${temp})
 
-    # A target name as the command also orders the build after it; the file dependency
-    # regenerates the tables whenever the generator changes.
-    if(HYPSO_EXECUTABLE)
-        set(generator ${HYPSO_EXECUTABLE})
-        set(generator_file ${HYPSO_EXECUTABLE})
-    elseif(TARGET hypso AND NOT CMAKE_CROSSCOMPILING)
-        set(generator hypso)
-        set(generator_file hypso)
-    elseif(TARGET perma::hypso)
-        set(generator perma::hypso)
-        set(generator_file $<TARGET_FILE:perma::hypso>)
-    else()
-        find_program(hypso_on_path hypso)
-        if(NOT hypso_on_path)
-            message(FATAL_ERROR "hypso_add_tables(${target}): no host hypso to run; set "
-                                "HYPSO_EXECUTABLE to the hypso of a host install")
-        endif()
-        set(generator ${hypso_on_path})
-        set(generator_file ${hypso_on_path})
+    _hypso_generator(${target} command command_file first)
+    if(first)
+        add_dependencies(${target} ${first})
     endif()
 
-    get_target_property(dir ${target} BINARY_DIR)
-    set(tables ${dir}/hypso${temp}.txt)
-    # One rule per file, behind a target of its own, so that several consumers in one
-    # directory never run the generator at the same time.
-    string(MD5 dir_hash "${dir}")
-    string(SUBSTRING ${dir_hash} 0 8 dir_hash)
-    set(rule hypso_tables_${temp}_${dir_hash})
-    if(NOT TARGET ${rule})
-        add_custom_command(OUTPUT ${tables}
-            COMMAND ${generator} ${temp}
-            WORKING_DIRECTORY ${dir}
-            DEPENDS ${generator_file}
-            COMMENT "Generating altitude tables hypso${temp}.txt"
-            VERBATIM)
-        add_custom_target(${rule} DEPENDS ${tables})
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/hypso_tables/${target})
+    set(text ${dir}/tables/hypso${temp}.txt)
+    # No other temperature's text stays where a source could still include it.
+    file(MAKE_DIRECTORY ${dir}/tables)
+    file(GLOB stale ${dir}/tables/hypso*.txt)
+    list(REMOVE_ITEM stale ${text})
+    if(stale)
+        file(REMOVE ${stale})
     endif()
-    add_dependencies(${target} ${rule})
-    # Rewritten only when the temperature changes, so only its includers recompile.
-    file(CONFIGURE OUTPUT ${dir}/hypso_tables.h
-        CONTENT "// Generated by hypso_add_tables: the altitude tables for ${temp} degrees C.\n#include \"hypso${temp}.txt\"\n")
+    add_custom_command(OUTPUT ${text}
+        COMMAND ${command} ${temp}
+        WORKING_DIRECTORY ${dir}/tables
+        DEPENDS ${command_file}
+        COMMENT "Generating altitude tables hypso${temp}.txt for ${target}"
+        VERBATIM)
+
+    # The macros repeat the text's own lines token for token, so a unit may see both.
+    file(CONFIGURE OUTPUT ${dir}/hypso_tables.h CONTENT [[
+/* Generated by hypso_add_tables: the altitude tables of @target@, for @temp@ degrees C.
+   Any number of sources may include this; the table is compiled once, in
+   hypso_tables.c(pp) beside it, or in the one source that includes hypso@temp@.txt. */
+#ifndef HYPSO_TABLES_H
+#define HYPSO_TABLES_H
+
+#define NUM_PZLUTS      40
+#define PZLUT_ENTRIES   75
+#define PA_INIT         102860
+#define PA_DELTA        1024
+
+#define HYPSO_TEMPERATURE_C @temp@
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+extern const int gHypso[NUM_PZLUTS][PZLUT_ENTRIES];
+#ifdef __cplusplus
+}
+#endif
+
+#endif
+]] @ONLY)
+    target_sources(${target} PRIVATE ${text} ${dir}/hypso_tables.h)
+    set_source_files_properties(${text} PROPERTIES HEADER_FILE_ONLY ON)
     target_include_directories(${target} PRIVATE ${dir})
+
+    # Sources added after this call count too: the definition is placed once the directory
+    # is read.
+    cmake_language(EVAL CODE
+        "cmake_language(DEFER CALL _hypso_place_definition [[${target}]] [[${dir}]] ${temp})")
+endfunction()
+
+# Adds the generated definition unit, unless one of the target's sources includes the text.
+function(_hypso_place_definition target dir temp)
+    get_target_property(sources ${target} SOURCES)
+    set(cxx OFF)
+    set(includers "")
+    set(named "")
+    foreach(source IN LISTS sources)
+        if(source MATCHES "\\$<" OR NOT source MATCHES "\\.(c|C|cc|cp|cpp|cxx|c\\+\\+|h|hh|hpp|hxx|inl)$")
+            continue()
+        endif()
+        if(NOT source MATCHES "\\.(c|h)$")
+            set(cxx ON)
+        endif()
+        cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE path)
+        string(FIND "${path}" "${dir}/" generated)
+        if(NOT EXISTS ${path} OR generated EQUAL 0)
+            continue()
+        endif()
+        file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]hypso[0-9]+\\.txt[\">]")
+        if(lines)
+            list(APPEND includers ${path})
+            string(REGEX MATCH "hypso[0-9]+\\.txt" named "${lines}")
+        endif()
+    endforeach()
+
+    list(LENGTH includers count)
+    if(count GREATER 1)
+        list(JOIN includers "\n  " includers)
+        message(FATAL_ERROR "hypso_add_tables(${target}): more than one source includes the "
+                            "table text, so each would hold its own copy:\n  ${includers}\n"
+                            "Include \"hypso_tables.h\" in them instead.")
+    endif()
+    if(count EQUAL 1)
+        if(NOT named STREQUAL "hypso${temp}.txt")
+            message(FATAL_ERROR "hypso_add_tables(${target}): ${includers} includes ${named}, "
+                                "but the target's tables are for ${temp} degrees. Include "
+                                "\"hypso_tables.h\" instead, which needs no temperature.")
+        endif()
+        target_include_directories(${target} PRIVATE ${dir}/tables)
+        # Should that source stop including the text, the generated unit must take over.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${includers})
+        return()
+    endif()
+
+    # The unit is in the target's language: a C unit in a C++ target would need C enabled.
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    get_target_property(linker_language ${target} LINKER_LANGUAGE)
+    if(NOT "C" IN_LIST languages OR ("CXX" IN_LIST languages AND (cxx OR linker_language STREQUAL "CXX")))
+        set(unit ${dir}/hypso_tables.cpp)
+    else()
+        set(unit ${dir}/hypso_tables.c)
+    endif()
+    file(CONFIGURE OUTPUT ${unit} CONTENT [[
+/* Generated by hypso_add_tables: the one definition of gHypso for @target@. The declaration
+   comes first, so that the definition has external linkage. */
+#include "hypso_tables.h"
+#include "tables/hypso@temp@.txt"
+]] @ONLY)
+    target_sources(${target} PRIVATE ${unit})
+    set_source_files_properties(${unit} PROPERTIES OBJECT_DEPENDS ${dir}/tables/hypso${temp}.txt)
 endfunction()

@@ -1,77 +1,222 @@
 #!/usr/bin/env bash
-# Installs the project into a temporary prefix, host and device builds, and builds this
-# example against it for the host (and runs it) and for ARM; then checks the table rule:
-# nothing regenerated on a plain rebuild, the table regenerated when hypso or the
-# temperature changes, a temperature outside 0..40 refused when configuring. Last, the
-# same example from the source tree instead of an install.
+# Builds firmware against the project the ways firmware projects do, and checks what each
+# gets: host and device installs (also side by side on one prefix path), the example here,
+# the README's snippets, the plain Makefile of examples/makefile and the checkout as a
+# subproject for the host and for ARM. The table rules: one copy of gHypso however many
+# sources read it, each target its own temperature, regenerated exactly when needed, a bad
+# temperature refused when configuring.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 example="$root/examples/firmware"
+checks="$example/checks"
+arm_toolchain="$root/cmake/arm-none-eabi.cmake"
+jobs=6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+log="$work/last.log"
 
 step() { printf '\n== %s\n' "$*"; }
 fail() {
     printf 'FAILED: %s\n' "$*" >&2
     exit 1
 }
-build() { cmake --build "$1" -j8 2>&1 | tee "$work/last-build.log"; }
-built() { grep -q -- "$1" "$work/last-build.log"; }
+# Runs a command into $log; shows the log when it fails.
+quiet() { "$@" >"$log" 2>&1 || { cat "$log" >&2 && fail "$*"; }; }
+build() { quiet cmake --build "$1" -j"$jobs" "${@:2}"; }
+built() { grep -q -- "$1" "$log"; }
+# A configure that must stop with a message containing $1 (CMake wraps its lines).
+refused() {
+    local message=$1
+    shift
+    if cmake "$@" >"$log" 2>&1; then
+        fail "accepted: cmake $*"
+    fi
+    tr -s ' \n' '  ' <"$log" | grep -qF -- "$message" ||
+        { cat "$log" >&2 && fail "no '$message' from cmake $*"; }
+}
+# Exactly one gHypso of 40 x 75 ints in the program.
+one_table() {
+    local nm=$1 program=$2 found
+    found=$("$nm" -S "$program" | grep -E ' gHypso$' || true)
+    [[ -n $found && $(wc -l <<<"$found") -eq 1 ]] || fail "$program: gHypso symbols: '$found'"
+    (($((16#$(awk '{print $2}' <<<"$found"))) == 12000)) || fail "$program: $found"
+}
+is_arm() { arm-none-eabi-readelf -h "$1" | grep -q "Machine:.*ARM" || fail "$1 is not an ARM program"; }
+# First entry of the first table that hypso writes for a temperature.
+first_entry() {
+    mkdir -p "$work/expect"
+    (cd "$work/expect" && "$work/host/bin/hypso" "$1")
+    sed -n 20p "$work/expect/hypso$(printf %02d "$1").txt" | tr -d ','
+}
 
 step "install the host and the device builds"
-cmake -S "$root" -B "$work/build-host" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work/build-host" -j8 >/dev/null
-cmake --install "$work/build-host" --prefix "$work/host" >/dev/null
-cmake -S "$root" -B "$work/build-arm" --toolchain "$root/cmake/arm-none-eabi.cmake" \
-    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work/build-arm" -j8 >/dev/null
-cmake --install "$work/build-arm" --prefix "$work/arm" >/dev/null
+quiet cmake -S "$root" -B "$work/build-host" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+build "$work/build-host"
+quiet cmake --install "$work/build-host" --prefix "$work/host"
+quiet cmake -S "$root" -B "$work/build-arm" --toolchain "$arm_toolchain" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF
+build "$work/build-arm"
+quiet cmake --install "$work/build-arm" --prefix "$work/arm"
 
-step "host example against the host install"
+step "perma.pc gives each flavour its flags"
+device_flags=$(PKG_CONFIG_PATH="$work/arm/lib/pkgconfig" pkg-config --cflags --libs perma)
+host_flags=$(PKG_CONFIG_PATH="$work/host/lib/pkgconfig" pkg-config --cflags --libs perma)
+for flag in -DPERMA_DEVICE -march=armv4t -mthumb -mthumb-interwork -lperma; do
+    [[ " $device_flags " == *" $flag "* ]] || fail "device perma.pc lacks $flag: $device_flags"
+done
+[[ " $host_flags " == *" -lperma "* && $host_flags != *-DPERMA_DEVICE* ]] ||
+    fail "host perma.pc: $host_flags"
+
+step "host example against the host install: C++ and C sources read one table"
 host="$work/example-host"
-cmake -S "$example" -B "$host" -DCMAKE_PREFIX_PATH="$work/host" >/dev/null
+quiet cmake -S "$example" -B "$host" -DCMAKE_PREFIX_PATH="$work/host"
 build "$host"
-built "Generating altitude tables hypso15.txt" || fail "tables not generated"
-"$host/firmware" || fail "host example"
+built "Generating altitude tables hypso15.txt for firmware" || fail "tables not generated"
+"$host/firmware" | grep -q "^15 degrees" || fail "host example"
+one_table nm "$host/firmware"
 
-step "a plain rebuild generates nothing"
+step "a plain rebuild generates and compiles nothing"
 build "$host"
 ! built "Generating" || fail "tables regenerated without a change"
+! built "Building" || fail "recompiled without a change"
 
 step "a changed hypso regenerates the table"
 touch "$work/host/bin/hypso"
 build "$host"
-built "Generating altitude tables hypso15.txt" || fail "not regenerated after hypso changed"
+built "Generating altitude tables hypso15.txt for firmware" || fail "not regenerated after hypso changed"
 
-step "a changed temperature regenerates the table and recompiles its includers only"
-cmake -S "$example" -B "$host" -DFIRMWARE_TEMPERATURE=27 >/dev/null
+step "a changed temperature regenerates the table and recompiles the definition and includers"
+quiet cmake -S "$example" -B "$host" -DFIRMWARE_TEMPERATURE=27
 build "$host"
-built "Generating altitude tables hypso27.txt" || fail "hypso27.txt not generated"
-built "main.cpp.o" || fail "the includer was not recompiled"
-"$host/firmware" || fail "host example at 27 degrees"
+built "Generating altitude tables hypso27.txt for firmware" || fail "hypso27.txt not generated"
+built "hypso_tables.cpp.o" || fail "the definition was not recompiled"
+built "main.cpp.o" || fail "an includer was not recompiled"
+"$host/firmware" | grep -q "^27 degrees" || fail "host example at 27 degrees"
+[[ ! -e $host/hypso_tables/firmware/tables/hypso15.txt ]] || fail "the 15 degree table is still there"
 
-step "a temperature outside 0..40 is a configure error"
-for bad in 41 -1 abc; do
-    if cmake -S "$example" -B "$work/bad" -DCMAKE_PREFIX_PATH="$work/host" \
-        -DFIRMWARE_TEMPERATURE="$bad" >"$work/bad.log" 2>&1; then
-        fail "TEMPERATURE $bad was accepted"
-    fi
-    grep -q "TEMPERATURE must be a whole number" "$work/bad.log" || fail "no message for $bad"
+step "an empty or malformed temperature is a configure error"
+for bad in 41 -1 abc 5.5 +7; do
+    refused "TEMPERATURE must be a whole number" -S "$example" -B "$work/bad" \
+        -DCMAKE_PREFIX_PATH="$work/host" -DFIRMWARE_TEMPERATURE="$bad"
     rm -rf "$work/bad"
 done
+refused "TEMPERATURE is given without a value" -S "$example" -B "$work/bad" \
+    -DCMAKE_PREFIX_PATH="$work/host" -DFIRMWARE_TEMPERATURE=
+rm -rf "$work/bad"
+
+step "two targets of one directory at 30 and 5 degrees, each built alone"
+seasons="$work/seasons"
+quiet cmake -S "$checks/seasons" -B "$seasons" -DCMAKE_PREFIX_PATH="$work/host"
+build "$seasons" --target winter
+build "$seasons" --target summer
+[[ $("$seasons/summer") == "30 $(first_entry 30)" ]] || fail "summer: $("$seasons/summer")"
+[[ $("$seasons/winter") == "5 $(first_entry 5)" ]] || fail "winter: $("$seasons/winter")"
+one_table nm "$seasons/summer"
+
+step "a source that includes hypso15.txt itself keeps building, as the one definition"
+direct="$work/direct"
+quiet cmake -S "$checks/direct" -B "$direct" -DCMAKE_PREFIX_PATH="$work/host"
+build "$direct"
+! built "hypso_tables.cpp" || fail "a second definition was compiled beside the direct include"
+[[ $("$direct/direct") == "$(first_entry 15)" ]] || fail "direct: $("$direct/direct")"
+refused "includes hypso15.txt, but the target's tables are for 27 degrees" \
+    -S "$checks/direct" -B "$direct" -DDIRECT_TEMPERATURE=27
+refused "more than one source includes the table text" \
+    -S "$checks/direct" -B "$direct" -DDIRECT_TEMPERATURE=15 -DDIRECT_SECOND_INCLUDER=ON
+quiet cmake -S "$checks/direct" -B "$direct" -DDIRECT_SECOND_INCLUDER=OFF -DDIRECT_THROUGH_HEADER=ON
+if cmake --build "$direct" -j"$jobs" >"$log" 2>&1; then
+    fail "a copy of the table included through a header was linked beside the generated one"
+fi
+built "hypso15.txt: No such file" || { cat "$log" >&2 && fail "no message for the hidden copy"; }
 
 step "ARM example against the device install, tables from the host hypso"
 arm="$work/example-arm"
-cmake -S "$example" -B "$arm" --toolchain "$root/cmake/arm-none-eabi.cmake" \
-    -DCMAKE_PREFIX_PATH="$work/arm" -DHYPSO_EXECUTABLE="$work/host/bin/hypso" >/dev/null
+quiet cmake -S "$example" -B "$arm" --toolchain "$arm_toolchain" \
+    -DCMAKE_PREFIX_PATH="$work/arm" -DHYPSO_EXECUTABLE="$work/host/bin/hypso"
 build "$arm"
-built "Generating altitude tables hypso15.txt" || fail "ARM tables not generated"
-arm-none-eabi-readelf -h "$arm/firmware" | grep -q "Machine:.*ARM" || fail "not an ARM program"
+built "Generating altitude tables hypso15.txt for firmware" || fail "ARM tables not generated"
+is_arm "$arm/firmware"
+one_table arm-none-eabi-nm "$arm/firmware"
 
-step "host example from the source tree"
-tree="$work/example-tree"
-cmake -S "$example" -B "$tree" -DPERMA_SOURCE_DIR="$root" -DBUILD_TESTING=OFF >/dev/null
+step "host and device installs on one prefix path: each build takes its own"
+quiet cmake -S "$example" -B "$work/mixed-host" -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
+build "$work/mixed-host"
+"$work/mixed-host/firmware" >/dev/null || fail "host example from the mixed prefix path"
+quiet cmake -S "$example" -B "$work/mixed-arm" --toolchain "$arm_toolchain" \
+    -DCMAKE_PREFIX_PATH="$work/host;$work/arm"
+build "$work/mixed-arm"
+is_arm "$work/mixed-arm/firmware"
+refused "device build for Generic arm, not for this Linux" \
+    -S "$example" -B "$work/wrong-host" -DCMAKE_PREFIX_PATH="$work/arm"
+refused "host build for Linux x86_64, not for this Generic arm" \
+    -S "$example" -B "$work/wrong-arm" --toolchain "$arm_toolchain" \
+    -DCMAKE_PREFIX_PATH="$work/host" -DHYPSO_EXECUTABLE="$work/host/bin/hypso"
+
+step "the README's snippets, exactly as written"
+readme="$work/readme"
+mkdir -p "$readme"
+# A fenced block whose info string names a file after the language, e.g. "```cmake firmware/CMakeLists.txt".
+awk -v dir="$readme" '
+    file == "" && /^```[a-z]+ [^ ]+$/ { file = dir "/" $2; system("mkdir -p \"$(dirname \"" file "\")\""); printf "" >file; next }
+    file != "" && /^```$/ { close(file); file = ""; next }
+    file != "" { print >>file }
+' "$root/README.md"
+for f in firmware/CMakeLists.txt firmware/main.cpp makefile/Makefile makefile/tables.cpp; do
+    [[ -s $readme/$f ]] || fail "README has no block for $f"
+done
+for f in Makefile tables.cpp; do
+    diff -u "$root/examples/makefile/$f" "$readme/makefile/$f" || fail "README's $f is not examples/makefile/$f"
+done
+quiet cmake -S "$readme/firmware" -B "$work/readme-host" -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
+build "$work/readme-host"
+"$work/readme-host/firmware" || fail "README firmware on the host"
+quiet cmake -S "$readme/firmware" -B "$work/readme-arm" --toolchain "$arm_toolchain" \
+    -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
+build "$work/readme-arm"
+is_arm "$work/readme-arm/firmware"
+one_table arm-none-eabi-nm "$work/readme-arm/firmware"
+
+step "ARM firmware from a plain Makefile and perma.pc"
+cp "$root/examples/makefile/main.cpp" "$root/examples/makefile/tables.h" "$readme/makefile/"
+make_arm() {
+    PKG_CONFIG_PATH="$work/arm/lib/pkgconfig" quiet make -C "$readme/makefile" \
+        OBJ="$work/make" HYPSO="$work/host/bin/hypso" "$@"
+}
+make_arm
+is_arm "$work/make/firmware.elf"
+one_table arm-none-eabi-nm "$work/make/firmware.elf"
+make_arm
+! built "arm-none-eabi-g++" || fail "make rebuilt without a change"
+make_arm TEMPERATURE=27
+built "hypso 27" || fail "make did not generate hypso27.txt"
+built "tables.cpp" || fail "make did not recompile the tables at 27 degrees"
+! built "main.cpp" || fail "make recompiled main.cpp for a new table"
+make_arm TEMPERATURE=15
+built "tables.cpp" || fail "make kept the 27 degree table when going back to 15"
+
+step "the checkout as a subproject of a host build, without GoogleTest"
+tree="$work/sub-host"
+quiet cmake -S "$example" -B "$tree" -DPERMA_SOURCE_DIR="$root" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 build "$tree"
-"$tree/firmware" || fail "example built from the source tree"
+"$tree/firmware" >/dev/null || fail "example built from the source tree"
+one_table nm "$tree/firmware"
+build "$tree" --target help
+for t in perma_tests hypso_tests permatool permatool_tests; do
+    ! grep -q "\.\.\. $t\$" "$log" || fail "the subproject defines $t"
+done
+! grep -rqs add_test "$tree/perma" --include=CTestTestfile.cmake || fail "the subproject registers tests"
+quiet cmake --install "$tree" --prefix "$work/sub-install"
+[[ ! -e $work/sub-install ]] || fail "the subproject installs: $(find "$work/sub-install" -type f)"
+
+step "the checkout as a subproject of an ARM build: it builds its own host hypso"
+tree="$work/sub-arm"
+quiet cmake -S "$example" -B "$tree" --toolchain "$arm_toolchain" -DPERMA_SOURCE_DIR="$root" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+build "$tree"
+built "Generating altitude tables hypso15.txt for firmware" || fail "no tables in the ARM subproject"
+is_arm "$tree/firmware"
+one_table arm-none-eabi-nm "$tree/firmware"
+build "$tree" --target help
+! grep -q "perma_device_tests" "$log" || fail "the ARM subproject defines perma_device_tests"
 
 step "all checks passed"

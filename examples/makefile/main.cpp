@@ -1,0 +1,15 @@
+// At power-on: check the stored image, reset it when damaged, and keep the altitude of the
+// selected table's first entry.
+#include "perma.h"
+#include "tables.h"
+
+volatile int gLastAltitudeCm;
+
+int main() {
+    CPerma perma;
+    if (perma.BadChecksum()) {
+        perma.WriteDefaults();
+    }
+    gLastAltitudeCm = gHypso[perma.ReadHypsoSel()][0];
+    return 0;
+}
