@@ -48,7 +48,7 @@ TEST(AltitudeCm, EveryTableIsWellFormed) {
                 const int value = AltitudeCm(pRefPa, j, t0K);
                 SCOPED_TRACE(testing::Message() << t << " C, table " << i << ", entry " << j);
                 EXPECT_GT(value, previous);
-                EXPECT_EQ(value<0, hypso::EntryPa(j)> pRefPa);
+                EXPECT_EQ((value < 0), (hypso::EntryPa(j) > pRefPa));
                 previous = value;
                 lowest = value < lowest ? value : lowest;
                 highest = value > highest ? value : highest;
