@@ -10,11 +10,15 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::Open(const char* name) {
     Discard();
-    if (!platform::ResolveOutput(name, &target_)) {
+    if (!platform::ResolveOutput(name, target_)) {
         return false;
     }
-    stream_ = platform::CreateTemporary(name, target_, &temp_);
-    return stream_ != nullptr;
+    stream_ = platform::CreateTemporary(name, target_, temp_);
+    if (stream_ == nullptr) {
+        temp_[0] = '\0';
+        return false;
+    }
+    return true;
 }
 
 bool OutputFile::Commit() {
@@ -23,13 +27,13 @@ bool OutputFile::Commit() {
     }
     std::FILE* stream = stream_;
     stream_ = nullptr;
-    if (!platform::FlushToDiskAndClose(stream) || !platform::Replace(temp_, target_)) {
+    const bool replaced =
+        platform::FlushToDiskAndClose(stream) && platform::Replace(temp_, target_);
+    if (!replaced) {
         platform::RemoveFile(temp_);
-        temp_.clear();
-        return false;
     }
-    temp_.clear();
-    return true;
+    temp_[0] = '\0';
+    return replaced;
 }
 
 void OutputFile::Discard() {
@@ -37,9 +41,9 @@ void OutputFile::Discard() {
         std::fclose(stream_);
         stream_ = nullptr;
     }
-    if (!temp_.empty()) {
+    if (temp_[0] != '\0') {
         platform::RemoveFile(temp_);
-        temp_.clear();
+        temp_[0] = '\0';
     }
 }
 

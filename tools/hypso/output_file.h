@@ -1,10 +1,13 @@
 // The table file, built under a temporary name and moved into place only when complete.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
-#include <string>
 
 namespace hypso {
+
+// Room for a path: the output's name with symbolic links followed, or its temporary file.
+inline constexpr std::size_t kMaxPathBytes = 4096;
 
 // Text written to stream() lands in a temporary file beside the file `name`
 // reaches (symbolic links followed). Commit moves it over that file in one
@@ -33,8 +36,8 @@ class OutputFile {
     void Discard();
 
     std::FILE* stream_ = nullptr;
-    std::string target_;
-    std::string temp_;
+    char target_[kMaxPathBytes] = {};
+    char temp_[kMaxPathBytes] = {};
 };
 
 }  // namespace hypso

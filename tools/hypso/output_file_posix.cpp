@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
+#include <cstring>
 
+#include "output_file.h"
 #include "output_file_platform.h"
 
 namespace hypso::platform {
@@ -15,17 +16,26 @@ namespace {
 constexpr int kMaxLinkHops = 40;  // as the kernel allows before ELOOP
 constexpr int kMaxTempAttempts = 100;
 
-// "dir/" of `path`, or "" for a name in the current directory.
-std::string DirectoryPart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+// Length of the "dir/" part of `path`; 0 for a name in the current directory.
+std::size_t DirectoryLength(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash == nullptr ? 0 : static_cast<std::size_t>(slash - path) + 1;
+}
+
+bool Fits(int written) {
+    return written >= 0 && static_cast<std::size_t>(written) < kMaxPathBytes;
 }
 
 // A renamed entry is only durable once its directory is; where a file system
 // cannot sync a directory the file itself is already on disk.
-void FlushDirectory(const std::string& path) {
-    const std::string dir = DirectoryPart(path);
-    const int fd = open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void FlushDirectory(const char* path) {
+    char dir[kMaxPathBytes] = ".";
+    const std::size_t length = DirectoryLength(path);
+    if (length > 0) {
+        std::memcpy(dir, path, length);
+        dir[length] = '\0';
+    }
+    const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
         close(fd);
@@ -34,41 +44,53 @@ void FlushDirectory(const std::string& path) {
 
 }  // namespace
 
-bool ResolveOutput(const std::string& name, std::string* target) {
-    std::string path = name;
+bool ResolveOutput(const char* name, char* target) {
+    if (!Fits(std::snprintf(target, kMaxPathBytes, "%s", name))) {
+        return false;
+    }
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0) {
+        if (lstat(target, &st) != 0) {
             // Not there yet: fopen would have created it.
-            *target = path;
             return errno == ENOENT;
         }
         if (S_ISREG(st.st_mode)) {
-            *target = path;
-            return access(path.c_str(), W_OK) == 0;
+            return access(target, W_OK) == 0;
         }
         if (!S_ISLNK(st.st_mode)) {
             return false;
         }
-        std::vector<char> link(static_cast<std::size_t>(st.st_size) + 1);
-        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
-        if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) {
+        char link[kMaxPathBytes];
+        const ssize_t length = readlink(target, link, sizeof link);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link) {
             return false;
         }
-        const std::string to(link.data(), static_cast<std::size_t>(length));
-        path = to[0] == '/' ? to : DirectoryPart(path) + to;
+        link[length] = '\0';
+        // A relative link is relative to the directory holding it.
+        const int dirLength = link[0] == '/' ? 0 : static_cast<int>(DirectoryLength(target));
+        char next[kMaxPathBytes];
+        if (!Fits(std::snprintf(next, sizeof next, "%.*s%s", dirLength, target, link))) {
+            return false;
+        }
+        std::memcpy(target, next, sizeof next);
     }
     return false;
 }
 
-std::FILE* CreateTemporary(const std::string& name, const std::string& target, std::string* temp) {
-    const std::string stem = DirectoryPart(target) + name + "." + std::to_string(getpid());
+std::FILE* CreateTemporary(const char* name, const char* target, char* temp) {
+    const int dirLength = static_cast<int>(DirectoryLength(target));
+    const long pid = static_cast<long>(getpid());
     for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-        // Left behind by an earlier run with the same process id: take the next name.
-        const std::string path =
-            stem + (attempt == 0 ? std::string() : "-" + std::to_string(attempt)) + ".tmp";
+        // A name left behind by an earlier run with the same process id: take the next.
+        const int written = attempt == 0 ? std::snprintf(temp, kMaxPathBytes, "%.*s%s.%ld.tmp",
+                                                         dirLength, target, name, pid)
+                                         : std::snprintf(temp, kMaxPathBytes, "%.*s%s.%ld-%d.tmp",
+                                                         dirLength, target, name, pid, attempt);
+        if (!Fits(written)) {
+            return nullptr;
+        }
         // Mode 0666 under the umask: what fopen gives a file it creates.
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) {
                 continue;
@@ -78,10 +100,8 @@ std::FILE* CreateTemporary(const std::string& name, const std::string& target, s
         std::FILE* stream = fdopen(fd, "w");
         if (stream == nullptr) {
             close(fd);
-            unlink(path.c_str());
-            return nullptr;
+            unlink(temp);
         }
-        *temp = path;
         return stream;
     }
     return nullptr;
@@ -94,16 +114,16 @@ bool FlushToDiskAndClose(std::FILE* stream) {
     return synced && closed;
 }
 
-bool Replace(const std::string& temp, const std::string& target) {
-    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+bool Replace(const char* temp, const char* target) {
+    if (std::rename(temp, target) != 0) {
         return false;
     }
     FlushDirectory(target);
     return true;
 }
 
-void RemoveFile(const std::string& path) {
-    unlink(path.c_str());
+void RemoveFile(const char* path) {
+    unlink(path);
 }
 
 }  // namespace hypso::platform

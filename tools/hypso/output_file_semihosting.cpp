@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "output_file.h"
 #include "output_file_platform.h"
 
 namespace hypso::platform {
@@ -36,19 +37,21 @@ int SemihostingRename(const char* from, const char* to) {
 
 }  // namespace
 
-bool ResolveOutput(const std::string& name, std::string* target) {
-    *target = name;
-    return true;
+bool ResolveOutput(const char* name, char* target) {
+    const int written = std::snprintf(target, kMaxPathBytes, "%s", name);
+    return written >= 0 && static_cast<std::size_t>(written) < kMaxPathBytes;
 }
 
-std::FILE* CreateTemporary(const std::string& name, const std::string& target, std::string* temp) {
+std::FILE* CreateTemporary(const char* name, const char* target, char* temp) {
     (void)target;  // always `name` here
     for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-        const std::string path = name + "." + std::to_string(attempt) + ".tmp";
+        const int written = std::snprintf(temp, kMaxPathBytes, "%s.%d.tmp", name, attempt);
+        if (written < 0 || static_cast<std::size_t>(written) >= kMaxPathBytes) {
+            return nullptr;
+        }
         // newlib checks for an existing file before the open ("x").
-        std::FILE* stream = std::fopen(path.c_str(), "wx");
+        std::FILE* stream = std::fopen(temp, "wx");
         if (stream != nullptr) {
-            *temp = path;
             return stream;
         }
     }
@@ -61,12 +64,12 @@ bool FlushToDiskAndClose(std::FILE* stream) {
     return written && closed;
 }
 
-bool Replace(const std::string& temp, const std::string& target) {
-    return SemihostingRename(temp.c_str(), target.c_str()) == 0;
+bool Replace(const char* temp, const char* target) {
+    return SemihostingRename(temp, target) == 0;
 }
 
-void RemoveFile(const std::string& path) {
-    std::remove(path.c_str());
+void RemoveFile(const char* path) {
+    std::remove(path);
 }
 
 }  // namespace hypso::platform

@@ -4,6 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "output_file.h"
 #include "output_file_platform.h"
 
 namespace hypso::platform {
@@ -12,37 +13,46 @@ namespace {
 
 constexpr int kMaxTempAttempts = 100;
 
-std::wstring Wide(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    if (size <= 0) {
-        return std::wstring();
+// A path in the form the wide file calls take; empty when it does not convert.
+struct WidePath {
+    explicit WidePath(const char* path) {
+        if (MultiByteToWideChar(CP_ACP, 0, path, -1, text, kMaxPathBytes) == 0) {
+            text[0] = L'\0';
+        }
     }
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], size);
-    wide.resize(static_cast<std::size_t>(size) - 1);
-    return wide;
+    wchar_t text[kMaxPathBytes];
+};
+
+bool Fits(int written) {
+    return written >= 0 && static_cast<std::size_t>(written) < kMaxPathBytes;
 }
 
 }  // namespace
 
 // A link is replaced, not followed: MoveFileExW acts on the name itself.
-bool ResolveOutput(const std::string& name, std::string* target) {
-    *target = name;
-    const DWORD attributes = GetFileAttributesW(Wide(name).c_str());
+bool ResolveOutput(const char* name, char* target) {
+    if (!Fits(std::snprintf(target, kMaxPathBytes, "%s", name))) {
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(WidePath(name).text);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND;
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
     }
     return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
 }
 
-std::FILE* CreateTemporary(const std::string& name, const std::string& target, std::string* temp) {
+std::FILE* CreateTemporary(const char* name, const char* target, char* temp) {
     (void)target;  // always `name` here
-    const std::string stem = name + "." + std::to_string(GetCurrentProcessId());
+    const unsigned long pid = GetCurrentProcessId();
     for (int attempt = 0; attempt < kMaxTempAttempts; ++attempt) {
-        const std::string path =
-            stem + (attempt == 0 ? std::string() : "-" + std::to_string(attempt)) + ".tmp";
-        const HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        const int written =
+            attempt == 0 ? std::snprintf(temp, kMaxPathBytes, "%s.%lu.tmp", name, pid)
+                         : std::snprintf(temp, kMaxPathBytes, "%s.%lu-%d.tmp", name, pid, attempt);
+        if (!Fits(written)) {
+            return nullptr;
+        }
+        const WidePath path(temp);
+        const HANDLE handle = CreateFileW(path.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             if (GetLastError() == ERROR_FILE_EXISTS) {
@@ -53,16 +63,14 @@ std::FILE* CreateTemporary(const std::string& name, const std::string& target, s
         const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
         if (fd < 0) {
             CloseHandle(handle);
-            DeleteFileW(Wide(path).c_str());
+            DeleteFileW(path.text);
             return nullptr;
         }
         std::FILE* stream = _fdopen(fd, "w");
         if (stream == nullptr) {
             _close(fd);
-            DeleteFileW(Wide(path).c_str());
-            return nullptr;
+            DeleteFileW(path.text);
         }
-        *temp = path;
         return stream;
     }
     return nullptr;
@@ -76,13 +84,13 @@ bool FlushToDiskAndClose(std::FILE* stream) {
     return synced && closed;
 }
 
-bool Replace(const std::string& temp, const std::string& target) {
-    return MoveFileExW(Wide(temp).c_str(), Wide(target).c_str(),
+bool Replace(const char* temp, const char* target) {
+    return MoveFileExW(WidePath(temp).text, WidePath(target).text,
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
-void RemoveFile(const std::string& path) {
-    DeleteFileW(Wide(path).c_str());
+void RemoveFile(const char* path) {
+    DeleteFileW(WidePath(path).text);
 }
 
 }  // namespace hypso::platform
