@@ -29,16 +29,22 @@ bool Fits(int written) {
 
 }  // namespace
 
-// A link is replaced, not followed: MoveFileExW acts on the name itself.
+// Opening the existing file for writing, without truncating it, fails exactly
+// where fopen would have: a directory, a read-only file, one another program
+// holds without sharing. A link is replaced, not followed: MoveFileExW acts on
+// the name itself.
 bool ResolveOutput(const char* name, char* target) {
     if (!Fits(std::snprintf(target, kMaxPathBytes, "%s", name))) {
         return false;
     }
-    const DWORD attributes = GetFileAttributesW(WidePath(name).text);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const HANDLE handle = CreateFileW(WidePath(name).text, GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
         return GetLastError() == ERROR_FILE_NOT_FOUND;
     }
-    return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+    CloseHandle(handle);
+    return true;
 }
 
 std::FILE* CreateTemporary(const char* name, const char* target, char* temp) {
