@@ -129,11 +129,12 @@ void BecomeNobody() {
 TEST_F(HypsoPosix, HelpThatCannotBeWrittenIsAFailure) {
     for (const char* option : {"--help", "--version"}) {
         SCOPED_TRACE(option);
-        const std::string command =
-            std::string("\"") + HYPSO_PROGRAM + "\" " + option + " > /dev/full";
-        const int raw = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(raw));
-        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        const auto run = Run({option}, [] {
+            const int full = open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+        });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Files().empty());
     }
 }
 
