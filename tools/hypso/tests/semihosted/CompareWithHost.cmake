@@ -1,6 +1,6 @@
 # Runs the host's hypso and the emulated one for every temperature 0..40, each
 # in a fresh directory, and fails unless both succeed every time and leave the
-# same single file.
+# same single file. The emulated one finds a stale file to replace.
 #   cmake -DHOST=<hypso> -DDEVICE=<elf> -DEMULATOR=<prog|opt|...> -DWORK=<dir>
 #         -P CompareWithHost.cmake
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -15,6 +15,7 @@ foreach(t RANGE 0 40)
         file(REMOVE_RECURSE ${WORK}/${side})
         file(MAKE_DIRECTORY ${WORK}/${side})
     endforeach()
+    file(WRITE ${WORK}/device/${name} "stale\n")
     execute_process(COMMAND ${HOST} ${t}
         WORKING_DIRECTORY ${WORK}/host RESULT_VARIABLE host_status)
     execute_process(COMMAND ${emulator} ${DEVICE} ${t}
