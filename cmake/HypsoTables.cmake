@@ -38,7 +38,9 @@ function(_hypso_host_build checkout out_exe)
             BINARY_DIR ${prefix}/build
             CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE= -DCMAKE_BUILD_TYPE=Release -DPERMA_DEVICE=OFF
                 -DPERMA_BUILD_TESTS=OFF -DPERMA_BUILD_TOOLS=OFF -DPERMA_INSTALL=OFF
-            BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target hypso
+            # A make of its own, not a part of the outer one's job server.
+            BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
+                ${CMAKE_COMMAND} --build <BINARY_DIR> --target hypso
             BUILD_BYPRODUCTS ${exe}
             BUILD_ALWAYS ON
             INSTALL_COMMAND ""

@@ -1,8 +1,10 @@
 // hypso: writes the firmware's pressure-to-altitude tables for one sea-level
 // temperature to hypsoNN.txt in the current directory.
 #include <cstdio>
+#include <cstring>
 
 #include "altitude.h"
+#include "output_file.h"
 #include "temperature.h"
 
 namespace {
@@ -26,9 +28,30 @@ const char kHeader[] =
     "\n"
     "const  int gHypso[NUM_PZLUTS][PZLUT_ENTRIES] = {\n";
 
+const char kUsage[] =
+    "Usage: hypso [temperature]\n"
+    "Writes hypsoNN.txt in the current directory: the firmware's forty pressure-to-altitude\n"
+    "tables for the sea-level temperature NN in whole degrees Celsius, 0 to 40 (default 15).\n"
+    "  -h, --help   print this help and exit\n"
+    "  --version    print the version and exit\n";
+
+const char kVersion[] = "hypso " HYPSO_VERSION "\n";
+
+// Help and version go to standard output; no file is written.
+int PrintInfo(const char* text) {
+    std::fputs(text, stdout);
+    return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        return PrintInfo(kUsage);
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        return PrintInfo(kVersion);
+    }
     int tempC = hypso::kTempDefaultC;
     if (argc > 1 && !hypso::ParseTemperatureC(argv[1], &tempC)) {
         std::printf("Specified temperature must be between 0 and 40 degrees Celsius\n");
@@ -38,11 +61,13 @@ int main(int argc, char* argv[]) {
 
     char szFname[15];
     std::snprintf(szFname, sizeof szFname, "hypso%02d.txt", tempC);
-    std::FILE* file = std::fopen(szFname, "w");
-    if (file == nullptr) {
+    // The tables reach szFname only when complete.
+    hypso::OutputFile output;
+    if (!output.Open(szFname)) {
         std::printf("Error opening output file %s", szFname);
         return 1;
     }
+    std::FILE* file = output.stream();
 
     std::fputs(kHeader, file);
     for (int i = 0; i < hypso::kNumTables; ++i) {
@@ -56,10 +81,8 @@ int main(int argc, char* argv[]) {
     std::fputs("\n};\n", file);
 
     // A full disk must not pass for a finished table file.
-    const bool writeFailed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || writeFailed) {
+    if (!output.Commit()) {
         std::printf("Error writing output file %s", szFname);
-        std::remove(szFname);
         return 1;
     }
     return 0;

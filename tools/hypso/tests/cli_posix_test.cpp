@@ -1,21 +1,355 @@
-// Failures only a POSIX host can stage.
+// Failures only a POSIX host can stage: full disks, other users, FIFOs, kills.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <regex>
+#include <thread>
 
 #include "hypso_run.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-class HypsoPosix : public hypso_test::HypsoDir {};
+using Clock = std::chrono::steady_clock;
 
-// A full disk: the writes fail once the buffer is flushed.
-TEST_F(HypsoPosix, FullDiskIsAFailure) {
-    std::filesystem::create_symlink("/dev/full", dir() / "hypso15.txt");
-    const auto run = Hypso("");
+// What a run left behind when it was stopped early or had to be waited for.
+struct ChildResult {
+    bool exited = false;
+    int status = -1;      // exit status when exited
+    bool killed = false;  // stopped by the deadline or by the caller's SIGKILL
+    std::string out;
+};
+
+class HypsoPosix : public hypso_test::HypsoDir {
+  protected:
+    // Starts hypso in dir() with `args`; `prepare` runs in the child before the exec.
+    pid_t Start(const std::vector<std::string>& args, const std::function<void()>& prepare = {}) {
+        const fs::path outPath = dir().parent_path() / "child-stdout.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || dup2(out, 1) < 0 || chdir(dir().c_str()) != 0) {
+                _exit(126);
+            }
+            if (prepare) {
+                prepare();
+            }
+            std::vector<char*> argv{const_cast<char*>(HYPSO_PROGRAM)};
+            for (const auto& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(HYPSO_PROGRAM, argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    // Waits for `pid`, killing it once `limit` has passed.
+    ChildResult Wait(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        const auto deadline = Clock::now() + limit;
+        int raw = 0;
+        while (waitpid(pid, &raw, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &raw, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ChildResult result;
+        result.exited = WIFEXITED(raw);
+        result.status = result.exited ? WEXITSTATUS(raw) : -1;
+        result.killed = WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL;
+        std::ifstream out(dir().parent_path() / "child-stdout.txt", std::ios::binary);
+        result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        return result;
+    }
+
+    ChildResult Run(const std::vector<std::string>& args,
+                    const std::function<void()>& prepare = {}) {
+        return Wait(Start(args, prepare));
+    }
+
+    static void Write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    static std::string ReadPath(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    // The complete hypso15.txt, as a run that nothing disturbs writes it.
+    std::string CompleteFile() {
+        const fs::path elsewhere = dir().parent_path() / "reference";
+        fs::create_directory(elsewhere);
+        EXPECT_EQ(Hypso("").status, 0);
+        fs::rename(dir() / "hypso15.txt", elsewhere / "hypso15.txt");
+        return ReadPath(elsewhere / "hypso15.txt");
+    }
+};
+
+const std::string kOld = "old tables\n";
+constexpr rlim_t kFullAfterBytes = 16 * 1024;
+
+// The file size limit stands in for a full disk: writes past it fail with EFBIG.
+void LimitFileSize() {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{kFullAfterBytes, kFullAfterBytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+bool IsRoot() {
+    return geteuid() == 0;
+}
+
+void BecomeNobody() {
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+        setuid(nobody->pw_uid) != 0) {
+        _exit(125);
+    }
+}
+
+TEST_F(HypsoPosix, HelpThatCannotBeWrittenIsAFailure) {
+    for (const char* option : {"--help", "--version"}) {
+        SCOPED_TRACE(option);
+        const auto run = Run({option}, [] {
+            const int full = open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+        });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(Files().empty());
+    }
+}
+
+// A write that fails part way leaves what was there before, or nothing.
+TEST_F(HypsoPosix, FullDiskKeepsWhatWasThere) {
+    for (const bool hadFile : {false, true}) {
+        SCOPED_TRACE(hadFile ? "old file" : "no file");
+        if (hadFile) {
+            Write(dir() / "hypso15.txt", kOld);
+        }
+        const auto run = Run({}, LimitFileSize);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Error writing output file hypso15.txt");
+        if (hadFile) {
+            EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+            EXPECT_EQ(Read("hypso15.txt"), kOld);
+        } else {
+            EXPECT_TRUE(Files().empty());
+        }
+    }
+}
+
+// A name that is no file hypso may replace is refused before anything is
+// written, and left as it was; a FIFO must not block the run.
+TEST_F(HypsoPosix, OutputThatIsNoRegularFile) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        fs::file_type type;  // of hypso15.txt afterwards, links not followed
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+         fs::file_type::fifo},
+        {"link to a FIFO",
+         [](const fs::path& p) {
+             ASSERT_EQ(mkfifo((p.parent_path().parent_path() / "fifo").c_str(), 0644), 0);
+             fs::create_symlink("../fifo", p);
+         },
+         fs::file_type::symlink},
+        {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/full", p); },
+         fs::file_type::symlink},
+        {"link to a directory", [](const fs::path& p) { fs::create_symlink("/", p); },
+         fs::file_type::symlink},
+        {"link loop", [](const fs::path& p) { fs::create_symlink("hypso15.txt", p); },
+         fs::file_type::symlink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir() / "hypso15.txt";
+        c.make(out);
+        const auto run = Run({});
+        EXPECT_FALSE(run.killed) << "hypso hung";
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Error opening output file hypso15.txt");
+        EXPECT_EQ(fs::symlink_status(out).type(), c.type);
+        EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+        fs::remove(out);
+        fs::remove(dir().parent_path() / "fifo");
+    }
+}
+
+// A link is followed, as fopen would: its target gets the tables, the link stays.
+TEST_F(HypsoPosix, LinkedOutputReplacesTheTarget) {
+    const std::string complete = CompleteFile();
+    const fs::path elsewhere = dir().parent_path() / "firmware";
+    fs::create_directory(elsewhere);
+    for (const bool targetExists : {true, false}) {
+        const std::string links[] = {"../firmware/hypso15.txt",
+                                     (elsewhere / "hypso15.txt").string()};
+        for (const std::string& link : links) {
+            SCOPED_TRACE(link + (targetExists ? ", target exists" : ", dangling"));
+            if (targetExists) {
+                Write(elsewhere / "hypso15.txt", kOld);
+            }
+            fs::create_symlink(link, dir() / "hypso15.txt");
+            const auto run = Run({});
+            EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(fs::is_symlink(dir() / "hypso15.txt"));
+            EXPECT_TRUE(ReadPath(elsewhere / "hypso15.txt") == complete) << "target not complete";
+            EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+            fs::remove(dir() / "hypso15.txt");
+            fs::remove(elsewhere / "hypso15.txt");
+        }
+    }
+}
+
+// A small file system of our own, for a target that fills up.
+class SmallFileSystem {
+  public:
+    explicit SmallFileSystem(const fs::path& at) : at_(at) {
+        fs::create_directory(at_);
+        mounted_ = mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted_) {
+            umount(at_.c_str());
+        }
+    }
+    bool mounted() const { return mounted_; }
+
+  private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+// The link's target lies on a full file system: the target keeps its old
+// text and no partial file remains there.
+TEST_F(HypsoPosix, LinkToAFullFileSystemKeepsTheTarget) {
+    const fs::path small = dir().parent_path() / "small";
+    SmallFileSystem tmpfs(small);
+    if (!tmpfs.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    Write(small / "tables.txt", kOld);
+    fs::create_symlink("../small/tables.txt", dir() / "hypso15.txt");
+    const auto run = Run({});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Error writing output file hypso15.txt");
-    EXPECT_TRUE(Files().empty());
+    EXPECT_TRUE(fs::is_symlink(dir() / "hypso15.txt"));
+    EXPECT_EQ(ReadPath(small / "tables.txt"), kOld);
+    std::vector<std::string> onSmall;
+    for (const auto& entry : fs::directory_iterator(small)) {
+        onSmall.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(onSmall, std::vector<std::string>{"tables.txt"});
+}
+
+// Run as another user: a file it may not replace, or a directory it may not
+// write, is refused up front ("cannot be opened") and left exactly as it was.
+TEST_F(HypsoPosix, OutputAnotherUserMayNotReplace) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "running as another user needs root";
+    }
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    struct Case {
+        const char* what;
+        mode_t dirMode;
+        bool dirOwnedByNobody;
+        mode_t fileMode;
+    };
+    const Case cases[] = {
+        {"directory not writable, file writable", 0755, false, 0666},
+        {"directory writable, file read-only", 0755, true, 0444},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path out = dir() / "hypso15.txt";
+        Write(out, kOld);
+        ASSERT_EQ(chmod(out.c_str(), c.fileMode), 0);
+        ASSERT_EQ(chown(dir().c_str(), c.dirOwnedByNobody ? nobody->pw_uid : 0, 0), 0);
+        ASSERT_EQ(chmod(dir().c_str(), c.dirMode), 0);
+        // The limit makes a write in place fail too, as it did with the old
+        // truncate-and-rewrite, whose removal then failed unnoticed.
+        const auto run = Run({}, [] {
+            LimitFileSize();
+            BecomeNobody();
+        });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Error opening output file hypso15.txt");
+        EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+        EXPECT_EQ(Read("hypso15.txt"), kOld);
+        ASSERT_EQ(chown(dir().c_str(), 0, 0), 0);
+        fs::remove(out);
+    }
+}
+
+// A new file gets what fopen would give it: 0666 under the umask.
+TEST_F(HypsoPosix, NewFileModeFollowsTheUmask) {
+    for (const mode_t mask : {022, 027, 0, 077}) {
+        SCOPED_TRACE(mask);
+        const auto run = Run({}, [mask] { umask(mask); });
+        ASSERT_EQ(run.status, 0);
+        struct stat st;
+        ASSERT_EQ(stat((dir() / "hypso15.txt").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+        fs::remove(dir() / "hypso15.txt");
+    }
+}
+
+// Killed at any moment, a run leaves the complete old file or the complete
+// new one, never a truncated one; only its temporary file may stay behind.
+TEST_F(HypsoPosix, KilledRunNeverLeavesAPartialFile) {
+    const std::string complete = CompleteFile();
+    const auto start = Clock::now();
+    for (int n = 0; n < 5; ++n) {
+        ASSERT_EQ(Run({}).status, 0);
+    }
+    const auto runTime = (Clock::now() - start) / 5;
+    fs::remove(dir() / "hypso15.txt");
+
+    constexpr int kKills = 300;
+    const std::regex leftover(R"(hypso15\.txt\.[0-9]+(-[0-9]+)?\.tmp)");
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<long long> delayNs(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(runTime).count() * 3 / 2);
+    int killedEarly = 0;
+    for (int n = 0; n < kKills; ++n) {
+        const pid_t pid = Start({});
+        std::this_thread::sleep_for(std::chrono::nanoseconds(delayNs(random)));
+        kill(pid, SIGKILL);
+        const auto run = Wait(pid);
+        killedEarly += run.killed ? 1 : 0;
+        for (const auto& name : Files()) {
+            if (name == "hypso15.txt") {
+                const std::string text = Read(name);
+                ASSERT_TRUE(text == complete) << "after kill " << n << ": " << text.size() << " of "
+                                              << complete.size() << " bytes";
+            } else {
+                ASSERT_TRUE(std::regex_match(name, leftover)) << name;
+            }
+        }
+    }
+    RecordProperty("killed_early", killedEarly);
+    EXPECT_GT(killedEarly, 0) << "no kill landed while hypso ran";
 }
 
 }  // namespace

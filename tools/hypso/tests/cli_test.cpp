@@ -36,6 +36,13 @@ const ArgCase kArgCases[] = {
     {"12.7", 0, "hypso12.txt", 12, ""},
     {"+9", 0, "hypso09.txt", 9, ""},
     {"7 41", 0, "hypso07.txt", 7, ""},  // only the first argument counts
+    {"7 --help", 0, "hypso07.txt", 7, ""},
+    // Only the exact option words ask for help or the version; anything else is a number.
+    {"--helpme", 0, "hypso00.txt", 0, ""},
+    {"-help", 0, "hypso00.txt", 0, ""},
+    {"-H", 0, "hypso00.txt", 0, ""},
+    {"--version=2", 0, "hypso00.txt", 0, ""},
+    {"\" --help\"", 0, "hypso00.txt", 0, ""},
     {"41", 1, nullptr, 0, kTempMessage},
     {"-1", 1, nullptr, 0, kTempMessage},
     {"41 7", 1, nullptr, 0, kTempMessage},
@@ -61,6 +68,30 @@ TEST_F(HypsoCli, Arguments) {
         ASSERT_TRUE(ReadLines(c.file, &lines));
         hypso_test::ExpectTableFile(lines, c.tempC);
         std::filesystem::remove(dir() / c.file);
+    }
+}
+
+struct InfoCase {
+    const char* args;
+    std::string out;
+};
+
+const std::string kUsageFirstLine = "Usage: hypso [temperature]" + hypso_test::kEol;
+const std::string kVersionLine = "hypso " HYPSO_VERSION + hypso_test::kEol;
+
+const InfoCase kInfoCases[] = {
+    {"--help", kUsageFirstLine},       {"-h", kUsageFirstLine},     {"--help 22", kUsageFirstLine},
+    {"-h --version", kUsageFirstLine}, {"--version", kVersionLine}, {"--version 22", kVersionLine},
+};
+
+// Asking for help must not leave a table file for a temperature nobody gave.
+TEST_F(HypsoCli, HelpAndVersionWriteNoFile) {
+    for (const auto& c : kInfoCases) {
+        SCOPED_TRACE(std::string("args: \"") + c.args + "\"");
+        const auto run = Hypso(c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
+        EXPECT_TRUE(Files().empty());
     }
 }
 

@@ -1,0 +1,47 @@
+# Runs the host's hypso and the emulated one for every temperature 0..40, each
+# in a fresh directory, and fails unless both succeed every time and leave the
+# same single file. The emulated one finds a stale file to replace.
+#   cmake -DHOST=<hypso> -DDEVICE=<elf> -DEMULATOR=<prog|opt|...> -DWORK=<dir>
+#         -P CompareWithHost.cmake
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+set(failures "")
+foreach(t RANGE 0 40)
+    if(t LESS 10)
+        set(name hypso0${t}.txt)
+    else()
+        set(name hypso${t}.txt)
+    endif()
+    foreach(side host device)
+        file(REMOVE_RECURSE ${WORK}/${side})
+        file(MAKE_DIRECTORY ${WORK}/${side})
+    endforeach()
+    file(WRITE ${WORK}/device/${name} "stale\n")
+    execute_process(COMMAND ${HOST} ${t}
+        WORKING_DIRECTORY ${WORK}/host RESULT_VARIABLE host_status)
+    execute_process(COMMAND ${emulator} ${DEVICE} ${t}
+        WORKING_DIRECTORY ${WORK}/device RESULT_VARIABLE device_status
+        OUTPUT_VARIABLE device_out ERROR_VARIABLE device_out)
+    if(NOT host_status EQUAL 0)
+        message(FATAL_ERROR "host hypso ${t} exited with ${host_status}")
+    endif()
+    if(NOT device_status EQUAL 0)
+        list(APPEND failures "${t}: emulated hypso exited with ${device_status}: ${device_out}")
+        continue()
+    endif()
+    file(GLOB left RELATIVE ${WORK}/device ${WORK}/device/*)
+    file(SHA256 ${WORK}/host/${name} host_sum)
+    if(NOT left STREQUAL name)
+        list(APPEND failures "${t}: emulated hypso left '${left}', not just ${name}")
+    else()
+        file(SHA256 ${WORK}/device/${name} device_sum)
+        if(NOT host_sum STREQUAL device_sum)
+            list(APPEND failures "${t}: ${name} differs from the host's")
+        endif()
+    endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})
+if(failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "The device's maths library changes the tables:\n  ${text}")
+endif()
+message(STATUS "hypso00.txt to hypso40.txt are the host's, byte for byte")
