@@ -91,9 +91,10 @@ Result Fault(ReplaceStep step, Result (*op)(const std::string&, const std::strin
 }
 
 // The older backup kept under a second name while the new files go in: a hard link to it,
-// or a copy where the file system has no links.
-Result KeepOlder(const std::string& backup, std::string* kept) {
-    Result linked = CreateBeside(backup, kept, [&](const std::string& candidate) {
+// or a copy where the file system has no links. Its name is beside the file, as short as
+// the backup's.
+Result KeepOlder(const std::string& target, const std::string& backup, std::string* kept) {
+    Result linked = CreateBeside(target, kept, [&](const std::string& candidate) {
         return Fault(ReplaceStep::kLinkOlder, platform::HardLink, backup, candidate);
     });
     if (linked.ok()) {
@@ -120,7 +121,7 @@ Result KeepOlder(const std::string& backup, std::string* kept) {
         return result;
     }
     File copy;
-    result = CreateBeside(backup, kept, [&](const std::string& candidate) {
+    result = CreateBeside(target, kept, [&](const std::string& candidate) {
         return platform::CreateNew(candidate, like, &copy);
     });
     if (!result.ok()) {
@@ -159,7 +160,7 @@ void ReplaceKeepingBackup(const std::string& userPath, const std::string& target
     TempFile fresh(userPath, target, updated, like, ReplaceStep::kWriteNew, "the new file");
     std::string kept;
     if (olderExists) {
-        if (const Result result = KeepOlder(backup, &kept); !result.ok()) {
+        if (const Result result = KeepOlder(target, backup, &kept); !result.ok()) {
             throw FileError(userPath, "cannot keep the older " + DisplayPath(backup) +
                                           " while replacing it: " + result.error);
         }
