@@ -167,7 +167,9 @@ TEST_F(ReplaceFault, AnOlderBackupThatCannotBePutBackIsNamed) {
     const std::string keptName = std::filesystem::u8path(kept).filename().u8string();
     EXPECT_EQ(keptName.size(), std::string("bad.img.bak").size()) << keptName;
     EXPECT_EQ(Read(keptName), kOlder);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak", keptName}));
+    std::vector<std::string> expected{"bad.img", "bad.img.bak", keptName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Files(), expected);
 
     Prepare(false);
     EXPECT_NE(Fix({ReplaceStep::kInstallNew, ReplaceStep::kRemoveBackup}, &left)
