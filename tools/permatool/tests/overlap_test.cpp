@@ -49,6 +49,9 @@ TEST_F(Overlap, FixAndResetTogetherReportWhatTheFileHolds) {
             EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
         }
         EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
+        if (HasFailure()) {
+            break;  // one round shows the fault
+        }
     }
     RecordProperty("fix_first", fixFirst);
 }
