@@ -52,10 +52,9 @@ Result Size(const File& file, std::uint64_t* bytes);
 // Reads from the start, at most `limit` bytes.
 Result ReadUpTo(const File& file, std::size_t limit, Bytes* bytes);
 
-// Tries once to lock the file exclusively against other runs; `busy` says another holds it.
-Result TryLock(const File& file, bool* busy);
-// True when `path` still names the open file (it was not replaced meanwhile).
-bool StillNamedBy(const File& file, const std::string& path);
+// One attempt to lock the file at `path` against other runs that change it, for as long as
+// `lock` stays open. `held` is false when another run has it, or replaced it meanwhile.
+Result TryLockForChange(const std::string& path, File* lock, bool* held);
 Result GetPermissions(const File& file, Permissions* permissions);
 
 // The file a chain of symbolic links ends at, as a path beside the last link.

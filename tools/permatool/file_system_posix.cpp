@@ -104,25 +104,31 @@ Result ReadUpTo(const File& file, std::size_t limit, Bytes* bytes) {
     return {};
 }
 
-Result TryLock(const File& file, bool* busy) {
-    *busy = false;
+// The lock is on the file itself. A run replaces the file while holding it, so a run that
+// was waiting then holds a file no longer named by `path`, and must try the new one.
+Result TryLockForChange(const std::string& path, File* lock, bool* held) {
+    *held = false;
+    File file;
+    if (Result result = OpenForReading(path, &file); !result.ok()) {
+        return result;
+    }
     while (::flock(Fd(file), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
-            *busy = true;
             return {};
         }
         if (errno != EINTR) {
             return Errno();
         }
     }
-    return {};
-}
-
-bool StillNamedBy(const File& file, const std::string& path) {
-    struct stat opened;
+    struct stat locked;
     struct stat named;
-    return ::fstat(Fd(file), &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    if (::fstat(Fd(file), &locked) != 0 || ::stat(path.c_str(), &named) != 0 ||
+        locked.st_dev != named.st_dev || locked.st_ino != named.st_ino) {
+        return {};
+    }
+    *held = true;
+    *lock = std::move(file);
+    return {};
 }
 
 Result GetPermissions(const File& file, Permissions* permissions) {

@@ -22,9 +22,6 @@ namespace {
 // Attributes a copy of the file keeps; read-only files are refused before anything is written.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-// The lock is on one byte far past the end of any image, so that readers, which take no
-// lock, are never refused by it (Windows locks are mandatory).
-constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::wstring Wide(const std::string& utf8) {
@@ -145,7 +142,6 @@ Result OpenForReading(const std::string& path, File* file) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         return {"Is a directory"};
     }
-    // Sharing delete lets this run rename the new file over the one it holds open.
     File opened;
     Adopt(::CreateFileW(name.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr),
@@ -191,33 +187,30 @@ Result ReadUpTo(const File& file, std::size_t limit, Bytes* bytes) {
     return {};
 }
 
-Result TryLock(const File& file, bool* busy) {
-    *busy = false;
+// A file open here cannot be renamed over, so the lock is on a file beside it, FILE.lck,
+// which goes away when the last run holding it open ends.
+Result TryLockForChange(const std::string& path, File* lock, bool* held) {
+    *held = false;
+    File file;
+    Adopt(
+        ::CreateFileW(Wide(path + ".lck").c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                      OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                      nullptr),
+        &file);
+    if (!file.open()) {
+        // Its last holder is closing it: it is about to go away.
+        return ::GetLastError() == ERROR_ACCESS_DENIED ? Result{} : LastError();
+    }
     OVERLAPPED at{};
-    at.OffsetHigh = kLockOffsetHigh;
-    if (::LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                     &at)) {
-        return {};
+    if (!::LockFileEx(Handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      &at)) {
+        const DWORD code = ::GetLastError();
+        return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? Result{} : Reason(code);
     }
-    const DWORD code = ::GetLastError();
-    if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) {
-        *busy = true;
-        return {};
-    }
-    return Reason(code);
-}
-
-bool StillNamedBy(const File& file, const std::string& path) {
-    File named;
-    Adopt(::CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr),
-          &named);
-    BY_HANDLE_FILE_INFORMATION a;
-    BY_HANDLE_FILE_INFORMATION b;
-    return named.open() && ::GetFileInformationByHandle(Handle(file), &a) &&
-           ::GetFileInformationByHandle(Handle(named), &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    *held = true;
+    *lock = std::move(file);
+    return {};
 }
 
 Result GetPermissions(const File& file, Permissions* permissions) {

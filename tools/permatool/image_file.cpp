@@ -22,34 +22,29 @@ std::string SizeReason(std::uint64_t size) {
            std::to_string(kMaxDumpSize) + " (backup memory, image at 0x4004)";
 }
 
-platform::File Open(const std::string& path) {
-    platform::File file;
-    if (const platform::Result result = platform::OpenForReading(path, &file); !result.ok()) {
+void ThrowIfFailed(const std::string& path, const platform::Result& result) {
+    if (!result.ok()) {
         throw FileError(path, result.error);
     }
-    return file;
 }
 
-// Reads the opened file and copies its image into backup memory.
-ImageFile Load(const std::string& path, platform::File file) {
+// Reads the file and copies its image into backup memory.
+ImageFile Load(const std::string& path) {
+    platform::File file;
+    ThrowIfFailed(path, platform::OpenForReading(path, &file));
     std::uint64_t size = 0;
-    if (const platform::Result result = platform::Size(file, &size); !result.ok()) {
-        throw FileError(path, result.error);
-    }
+    ThrowIfFailed(path, platform::Size(file, &size));
     if (size != kImageSize && (size < kMinDumpSize || size > kMaxDumpSize)) {
         throw FileError(path, SizeReason(size));
     }
-    ImageFile image{path,
-                    platform::FollowLinks(path),
-                    {},
-                    size == kImageSize ? 0 : std::size_t{kBackupImageStart},
-                    std::move(file)};
+    ImageFile image;
+    image.path = path;
+    image.target = platform::FollowLinks(path);
+    image.imageAt = size == kImageSize ? 0 : std::size_t{kBackupImageStart};
+    ThrowIfFailed(path, platform::GetPermissions(file, &image.permissions));
     // One byte more than expected, so a file that grew meanwhile is caught by its length.
     const auto expected = static_cast<std::size_t>(size);
-    if (const platform::Result result = platform::ReadUpTo(image.file, expected + 1, &image.bytes);
-        !result.ok()) {
-        throw FileError(path, result.error);
-    }
+    ThrowIfFailed(path, platform::ReadUpTo(file, expected + 1, &image.bytes));
     if (image.bytes.size() != expected) {
         throw FileError(path, "changed while it was read");
     }
@@ -64,28 +59,25 @@ std::uint8_t* MemoryImage() {
 }
 
 ImageFile LoadImage(const std::string& path) {
-    return Load(path, Open(path));
+    return Load(path);
 }
 
 ImageFile LoadImageForChange(const std::string& path) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
-    for (;;) {
-        platform::File file = Open(path);
-        bool busy = false;
-        if (const platform::Result result = platform::TryLock(file, &busy); !result.ok()) {
-            throw FileError(path, "cannot lock it: " + result.error);
-        }
-        // The run that held the lock may have replaced the file meanwhile: lock the new one.
-        if (!busy && platform::StillNamedBy(file, path)) {
-            return Load(path, std::move(file));
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
+    platform::File lock;
+    for (bool held = false; !held;) {
+        ThrowIfFailed(path, platform::TryLockForChange(path, &lock, &held));
+        if (!held && std::chrono::steady_clock::now() >= deadline) {
             throw FileError(path, "busy: another run is changing it; try again later");
         }
-        if (busy) {
+        if (!held) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
         }
     }
+    // Read only now: what the run before left is what this one changes.
+    ImageFile image = Load(path);
+    image.lock = std::move(lock);
+    return image;
 }
 
 ChecksumState ReadChecksum() {
@@ -106,13 +98,9 @@ bool ImageChanged(const ImageFile& file) {
 }
 
 std::string SaveImage(const ImageFile& file) {
-    platform::Permissions like;
-    if (const platform::Result result = platform::GetPermissions(file.file, &like); !result.ok()) {
-        throw FileError(file.path, result.error);
-    }
     std::vector<std::uint8_t> updated = file.bytes;
     std::copy_n(MemoryImage(), kImageSize, updated.begin() + file.imageAt);
-    ReplaceKeepingBackup(file.path, file.target, file.bytes, updated, like);
+    ReplaceKeepingBackup(file.path, file.target, file.bytes, updated, file.permissions);
     return file.target + ".bak";
 }
 

@@ -13,11 +13,12 @@
 namespace permatool {
 
 struct ImageFile {
-    std::string path;                 // as the user gave it
-    std::string target;               // the file it names, past symbolic links
-    std::vector<std::uint8_t> bytes;  // the whole file as it was read
-    std::size_t imageAt = 0;          // file offset of the image
-    platform::File file;              // open, and locked when loaded for a change
+    std::string path;                   // as the user gave it
+    std::string target;                 // the file it names, past symbolic links
+    std::vector<std::uint8_t> bytes;    // the whole file as it was read
+    std::size_t imageAt = 0;            // file offset of the image
+    platform::Permissions permissions;  // as the file had them
+    platform::File lock;                // held when loaded for a change
 };
 
 // How long a run that changes a file waits for another run to finish with it.

@@ -62,10 +62,10 @@ TEST_F(Overlap, ARunThatFindsTheFileLockedWaitsThenSaysItIsBusy) {
     Write("bad.img", BadChecksumImage());
     Write("bad.img.bak", Bytes(7, 0x55));
     permatool::platform::File held;
-    ASSERT_TRUE(permatool::platform::OpenForReading(PathOf("bad.img").u8string(), &held).ok());
-    bool busy = true;
-    ASSERT_TRUE(permatool::platform::TryLock(held, &busy).ok());
-    ASSERT_FALSE(busy);
+    bool locked = false;
+    ASSERT_TRUE(
+        permatool::platform::TryLockForChange(PathOf("bad.img").u8string(), &held, &locked).ok());
+    ASSERT_TRUE(locked);
 
     const RunResult check = Permatool("check bad.img");
     EXPECT_EQ(check.status, 1);
@@ -84,9 +84,8 @@ TEST_F(Overlap, ARunThatFindsTheFileLockedWaitsThenSaysItIsBusy) {
     }
     EXPECT_EQ(Read("bad.img"), BadChecksumImage());
     EXPECT_EQ(Read("bad.img.bak"), Bytes(7, 0x55));
-    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
-
     held = permatool::platform::File();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
     EXPECT_EQ(Permatool("fix bad.img").status, 0);
 }
 
