@@ -229,6 +229,25 @@ TEST_F(Rewrite, ResetWritesTheFactoryImage) {
     }
 }
 
+// Names as users give them: a folder with an umlaut, letters beyond any one code page, spaces.
+TEST_F(Rewrite, NamesKeepEveryCharacter) {
+    const std::string name = "Flüge/полёт 1 – Ζ.img";
+    fs::create_directory(PathOf("Flüge"));
+    Write(name, BadChecksumImage());
+    const RunResult fix = Permatool("fix " + Arg(name));
+    EXPECT_EQ(fix.status, 0) << fix.err;
+    EXPECT_EQ(fix.out,
+              name + ": checksum set to 230 (was 231); original kept as " + name + ".bak" + kEol);
+    EXPECT_EQ(Read(name), FlightsImage());
+    EXPECT_EQ(Read(name + ".bak"), BadChecksumImage());
+    const RunResult check = Permatool("check " + Arg(name));
+    EXPECT_EQ(check.out, name + ": checksum ok (230)" + kEol);
+    const RunResult missing = Permatool("show " + Arg("Flüge/нет.img"));
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, "permatool: Flüge/нет.img: No such file or directory" + kEol);
+    EXPECT_EQ(Files(), std::vector<std::string>{"Flüge"});
+}
+
 TEST_F(Rewrite, NothingToChangeWritesNothing) {
     Write("flights.img", FlightsImage());
     Write("factory.bin", Dump(FactoryImage()));
