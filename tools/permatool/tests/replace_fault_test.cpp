@@ -3,9 +3,12 @@
 // them, unless the message says otherwise and names where the older backup is.
 #include <algorithm>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
+#include "commands.h"
 #include "image_file.h"
 #include "perma.h"
 #include "permatool_run.h"
@@ -178,6 +181,33 @@ TEST_F(ReplaceFault, AnOlderBackupThatCannotBePutBackIsNamed) {
     EXPECT_EQ(left, FileError::Left::kPartlyReplaced);
     EXPECT_EQ(Read("bad.img"), BadChecksumImage());
     EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
+}
+
+// What the user sees of either failure: status 2 when all is as it was, 4 when not.
+TEST_F(ReplaceFault, TheExitStatusSaysWhetherTheOlderBackupIsInPlace) {
+    struct Case {
+        unsigned failing;
+        int status;
+    };
+    const Case cases[] = {
+        {Bit(ReplaceStep::kInstallNew), permatool::kNothingWritten},
+        {Bit(ReplaceStep::kInstallNew) | Bit(ReplaceStep::kRestoreOlder),
+         permatool::kPartlyReplaced},
+    };
+    for (const Case& c : cases) {
+        Prepare(true);
+        gFailing = c.failing;
+        const permatool::CommandLine line =
+            permatool::ParseCommandLine({"reset", PathOf("bad.img").u8string()});
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(permatool::Run(line, out, err), c.status);
+        EXPECT_EQ(out.str(), "");
+        const std::string message = err.str();
+        EXPECT_EQ(message.rfind("permatool: ", 0), 0u) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_EQ(Read("bad.img"), BadChecksumImage());
+    }
 }
 
 }  // namespace
