@@ -22,6 +22,8 @@ namespace {
 // Attributes a copy of the file keeps; read-only files are refused before anything is written.
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kLockAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+constexpr DWORD kLockMark = FILE_ATTRIBUTE_HIDDEN;  // kept by every file system
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::wstring Wide(const std::string& utf8) {
@@ -191,13 +193,16 @@ Result ReadUpTo(const File& file, std::size_t limit, Bytes* bytes) {
 // which goes away when the last run holding it open ends.
 Result TryLockForChange(const std::string& path, File* lock, bool* held) {
     *held = false;
+    const std::wstring name = Wide(path + ".lck");
+    // Never open, and so delete, a file of that name that is not such a lock.
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kLockMark) == 0) {
+        return {"cannot lock it: " + path + ".lck is in the way"};
+    }
     File file;
-    Adopt(
-        ::CreateFileW(Wide(path + ".lck").c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
-                      OPEN_ALWAYS,
-                      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
-                      nullptr),
-        &file);
+    Adopt(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,
+                        kLockAttributes | FILE_FLAG_DELETE_ON_CLOSE, nullptr),
+          &file);
     if (!file.open()) {
         // Its last holder is closing it: it is about to go away.
         return ::GetLastError() == ERROR_ACCESS_DENIED ? Result{} : LastError();

@@ -1,4 +1,4 @@
-// Windows only: the read-only attribute.
+// Windows only: the read-only attribute, and the lock file beside FILE.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +39,18 @@ TEST_F(WindowsRewrite, AReadOnlyFileOrBackupIsRefused) {
         EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
         fs::permissions(PathOf(c.readOnly), write, fs::perm_options::add);
     }
+}
+
+// The lock file goes away with its last holder: a user's file of that name must not.
+TEST_F(WindowsRewrite, AUsersFileWhereTheLockGoesIsKept) {
+    Write("bad.img", BadChecksumImage());
+    Write("bad.img.lck", Bytes(3, 0x11));
+    const RunResult run = Permatool("fix bad.img");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "permatool: bad.img: cannot lock it: bad.img.lck is in the way" + kEol);
+    EXPECT_EQ(Read("bad.img"), BadChecksumImage());
+    EXPECT_EQ(Read("bad.img.lck"), Bytes(3, 0x11));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.lck"}));
 }
 
 }  // namespace
