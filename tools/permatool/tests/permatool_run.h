@@ -16,6 +16,13 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::size_t kImageSize = 909;
 constexpr std::size_t kDumpImageAt = 0x4004;
 
+// Text-mode line end of the platform the program was built for.
+#ifdef _WIN32
+inline const std::string kEol = "\r\n";
+#else
+inline const std::string kEol = "\n";
+#endif
+
 // Images written through CPerma in this process's backup memory.
 Bytes FactoryImage();
 Bytes FlightsImage();      // a few flights logged, see the .cpp
@@ -30,18 +37,29 @@ struct RunResult {
     std::string err;
 };
 
+// How to start the program; all but the default are POSIX shell only.
+struct RunOptions {
+    std::string prefix;       // shell text run first, such as a lowered limit
+    std::string launcher;     // command that starts the program, such as setpriv
+    bool fullStdout = false;  // standard output is /dev/full
+};
+
 class PermatoolDir : public testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Runs permatool with `args` (quoted where needed) inside dir(); `prefix` is shell text
-    // run first in the same shell, such as a lowered limit.
-    RunResult Permatool(const std::string& args, const std::string& prefix = "");
+    // Runs permatool with `args` (quoted with Arg where needed) inside dir(). Safe to call
+    // from several threads at once.
+    RunResult Permatool(const std::string& args, const RunOptions& options = {});
 
+    const std::filesystem::path& root() const { return root_; }
     const std::filesystem::path& dir() const { return dir_; }
+    // Names are UTF-8, relative to dir().
+    std::filesystem::path PathOf(const std::string& name) const;
     void Write(const std::string& name, const Bytes& bytes) const;
     Bytes Read(const std::string& name) const;
+    bool Exists(const std::string& name) const;
     std::vector<std::string> Files() const;  // names in dir(), sorted
 
   private:
@@ -49,7 +67,10 @@ class PermatoolDir : public testing::Test {
     std::filesystem::path dir_;
 };
 
+// One argument, quoted for the shell the runner uses.
+std::string Arg(const std::string& text);
+
 // Splits text into lines ended by `eol`; fails the test if the last line has none.
-std::vector<std::string> Lines(const std::string& text, const std::string& eol = "\n");
+std::vector<std::string> Lines(const std::string& text, const std::string& eol = kEol);
 
 }  // namespace permatool_test

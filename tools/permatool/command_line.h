@@ -1,0 +1,29 @@
+// permatool's command line: one command, its FILE and, for log, --csv.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace permatool {
+
+enum class Command { kNone, kCheck, kShow, kLog, kFix, kReset };
+
+struct CommandLine {
+    enum class Action { kRun, kHelp, kVersion, kError };
+    Action action = Action::kError;
+    Command command = Command::kNone;  // for kHelp, kNone asks for the whole usage
+    std::string file;
+    bool csv = false;
+    std::string error;  // for kError: what is wrong, one line
+};
+
+// `args` without the program name.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage of the whole tool, or of one command.
+std::string HelpText(Command command);
+std::string VersionText();
+// The line that follows an error.
+std::string UsageHint();
+
+}  // namespace permatool

@@ -1,0 +1,25 @@
+// The five commands, run on the parsed command line.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "command_line.h"
+
+namespace permatool {
+
+enum ExitStatus {
+    kDone = 0,
+    kMismatch = 1,            // check: the checksum does not match
+    kNothingWritten = 2,      // bad usage, or a file that cannot be read or replaced
+    kReplacedUnreported = 3,  // the file was replaced, the report could not be written
+    kPartlyReplaced = 4,      // the file is as it was, its older backup is not (see message)
+};
+
+// Runs the command of a kRun command line; reports on `out`, failures on `err`.
+int Run(const CommandLine& line, std::ostream& out, std::ostream& err);
+
+// Writes help or version text: kDone, or kNothingWritten when it cannot be written.
+int PrintText(const std::string& text, std::ostream& out, std::ostream& err);
+
+}  // namespace permatool

@@ -1,0 +1,296 @@
+// Host-only cases: POSIX permissions and owners, links, limits, odd names, an unwritable
+// standard output, and file systems that refuse part of the replace.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "permatool_run.h"
+
+namespace permatool_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kAsNobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups";
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+struct stat StatOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string ErrLine(const std::string& text) {
+    return "permatool: " + text + "\n";
+}
+
+using PosixRewrite = PermatoolDir;
+
+TEST_F(PosixRewrite, KeepsEveryPermissionBitOnBothFiles) {
+    for (const mode_t mode : {0600, 0640, 0444 | 0200, 04755, 02750, 06711, 01644}) {
+        SCOPED_TRACE(std::to_string(mode));
+        Write("bad.img", BadChecksumImage());
+        Write("bad.img.bak", Bytes(5, 0xAA));
+        // Owner first: a change of owner clears the set-ID bits.
+        ASSERT_EQ(::chown(PathOf("bad.img").c_str(), 0, kNogroup), 0);
+        ASSERT_EQ(::chmod(PathOf("bad.img").c_str(), mode), 0);
+        const RunResult run = Permatool("fix bad.img");
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Read("bad.img"), FlightsImage());
+        EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
+        for (const std::string name : {"bad.img", "bad.img.bak"}) {
+            const struct stat st = StatOf(PathOf(name));
+            EXPECT_EQ(st.st_mode & 07777, mode) << name;
+            EXPECT_EQ(st.st_gid, kNogroup) << name;
+        }
+        EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
+    }
+}
+
+// The report names the backup actually written, beside the file the links end at.
+TEST_F(PosixRewrite, ThroughSymbolicLinksNamesTheRealBackup) {
+    fs::create_directories(dir() / "dumps" / "old");
+    Write("dumps/old/bad.bin", Dump(BadChecksumImage()));
+    fs::create_symlink("old/bad.bin", dir() / "dumps" / "hop.bin");
+    fs::create_symlink("dumps/hop.bin", dir() / "link.bin");
+    fs::create_symlink(dir() / "dumps" / "old" / "bad.bin", dir() / "absolute.bin");
+    const RunResult fix = Permatool("fix link.bin");
+    ASSERT_EQ(fix.status, 0) << fix.err;
+    EXPECT_EQ(fix.out,
+              "link.bin: checksum set to 230 (was 231); original kept as "
+              "dumps/old/bad.bin.bak\n");
+    EXPECT_TRUE(fs::is_symlink(dir() / "link.bin"));
+    EXPECT_TRUE(fs::is_symlink(dir() / "dumps" / "hop.bin"));
+    EXPECT_EQ(Read("dumps/old/bad.bin.bak"), Dump(BadChecksumImage()));
+    EXPECT_EQ(Permatool("check link.bin").status, 0);
+
+    const RunResult reset = Permatool("reset absolute.bin");
+    ASSERT_EQ(reset.status, 0) << reset.err;
+    EXPECT_EQ(reset.out, "absolute.bin: image reset to factory values; original kept as " +
+                             (dir() / "dumps" / "old" / "bad.bin.bak").string() + "\n");
+    EXPECT_EQ(Read("dumps/old/bad.bin.bak"), Dump(FlightsImage()));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"absolute.bin", "dumps", "link.bin"}));
+}
+
+// A temporary file that cannot be written (the file size limit stands in for a full disk,
+// since root ignores permissions) leaves both files alone and nothing beside them.
+TEST_F(PosixRewrite, FailedWriteLeavesTheOriginalAsItWas) {
+    for (const std::string command : {"fix", "reset"}) {
+        SCOPED_TRACE(command);
+        Write("bad.img", BadChecksumImage());
+        Write("bad.img.bak", Bytes(5, 0xAA));
+        RunOptions limited;
+        limited.prefix = "trap '' XFSZ; ulimit -f 1;";
+        const RunResult run = Permatool(command + " bad.img", limited);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        const std::string start = "permatool: bad.img: cannot write ";
+        const std::string end = ": File too large\n";
+        ASSERT_GT(run.err.size(), start.size() + end.size());
+        EXPECT_EQ(run.err.substr(0, start.size()), start) << run.err;
+        EXPECT_EQ(run.err.substr(run.err.size() - end.size()), end) << run.err;
+        EXPECT_EQ(Lines(run.err).size(), 1u);
+        EXPECT_EQ(Read("bad.img"), BadChecksumImage());
+        EXPECT_EQ(Read("bad.img.bak"), Bytes(5, 0xAA));
+        EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
+    }
+}
+
+// The longest name whose FILE.bak the file system takes: no temporary name may be longer.
+TEST_F(PosixRewrite, AFileWhoseBackupNameFitsTheLimitCanBeFixed) {
+    const long limit = ::pathconf(dir().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 8);
+    const std::string name =
+        std::string(static_cast<std::size_t>(limit) - 8, 'n') + ".img";  // + ".bak" = limit
+    Write(name, BadChecksumImage());
+    Write(name + ".bak", Bytes(5, 0xAA));
+    const RunResult run = Permatool("fix " + name);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read(name), FlightsImage());
+    EXPECT_EQ(Read(name + ".bak"), BadChecksumImage());
+    EXPECT_EQ(Files(), (std::vector<std::string>{name, name + ".bak"}));
+}
+
+TEST_F(PosixRewrite, APathWithALineBreakStaysOneLine) {
+    Write("two\nlines.img", BadChecksumImage());
+    const RunResult fix = Permatool("fix " + Arg("two\nlines.img"));
+    EXPECT_EQ(fix.status, 0) << fix.err;
+    EXPECT_EQ(fix.out,
+              "two\\nlines.img: checksum set to 230 (was 231); original kept as "
+              "two\\nlines.img.bak\n");
+    const RunResult missing = Permatool("check " + Arg("no\nsuch\r.img"));
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err, ErrLine("no\\nsuch\\r.img: No such file or directory"));
+    const RunResult command = Permatool(Arg("ch\neck") + " x");
+    EXPECT_EQ(command.status, 2);
+    EXPECT_EQ(Lines(command.err).size(), 2u) << command.err;  // the message and the hint
+}
+
+// Standard output that cannot be written: after a replace its own status and message,
+// otherwise status 2 as for anything that wrote nothing.
+TEST_F(PosixRewrite, AReportThatCannotBePrintedSaysWhetherTheFileWasReplaced) {
+    RunOptions full;
+    full.fullStdout = true;
+    Write("bad.img", BadChecksumImage());
+    const RunResult reset = Permatool("reset bad.img", full);
+    EXPECT_EQ(reset.status, 3);
+    EXPECT_EQ(reset.err, ErrLine("standard output: write error; bad.img was replaced all the "
+                                 "same, original kept as bad.img.bak"));
+    EXPECT_EQ(Read("bad.img"), FactoryImage());
+    EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
+
+    for (const std::string args :
+         {"reset bad.img", "fix bad.img", "check bad.img", "log --csv bad.img", "--help", "-h",
+          "log --help", "--version"}) {
+        const RunResult run = Permatool(args, full);
+        EXPECT_EQ(run.status, 2) << args;
+        EXPECT_EQ(run.err, ErrLine("standard output: write error")) << args;
+    }
+    EXPECT_EQ(Read("bad.img"), FactoryImage());
+    EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
+}
+
+// Users and file systems that refuse part of the replace: the older FILE.bak survives.
+class PosixRefusal : public PermatoolDir {
+  protected:
+    void SetUp() override {
+        PermatoolDir::SetUp();
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "needs root to act as another user";
+        }
+        Write("bad.img", BadChecksumImage());
+        Write("bad.img.bak", kOlder);
+    }
+
+    // Both files hold what they held and are the same files; nothing else is in dir().
+    void ExpectUntouched(const struct stat& file, const struct stat& backup) {
+        EXPECT_EQ(Read("bad.img"), BadChecksumImage());
+        EXPECT_EQ(Read("bad.img.bak"), kOlder);
+        EXPECT_TRUE(SameFile(StatOf(PathOf("bad.img")), file));
+        EXPECT_TRUE(SameFile(StatOf(PathOf("bad.img.bak")), backup));
+        EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
+    }
+
+    const Bytes kOlder = Bytes(7, 0x55);
+};
+
+TEST_F(PosixRefusal, AReadOnlyFileOrBackupIsRefused) {
+    ASSERT_EQ(::chown(dir().c_str(), kNobody, kNogroup), 0);
+    struct Case {
+        mode_t file;
+        mode_t backup;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0444, 0644, "bad.img: Permission denied"},
+        {0644, 0444, "bad.img: bad.img.bak: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        for (const char* name : {"bad.img", "bad.img.bak"}) {
+            ASSERT_EQ(::chown(PathOf(name).c_str(), kNobody, kNogroup), 0);
+        }
+        ASSERT_EQ(::chmod(PathOf("bad.img").c_str(), c.file), 0);
+        ASSERT_EQ(::chmod(PathOf("bad.img.bak").c_str(), c.backup), 0);
+        const struct stat file = StatOf(PathOf("bad.img"));
+        const struct stat backup = StatOf(PathOf("bad.img.bak"));
+        for (const std::string command : {"fix", "reset"}) {
+            RunOptions asNobody;
+            asNobody.launcher = kAsNobody;
+            const RunResult run = Permatool(command + " bad.img", asNobody);
+            EXPECT_EQ(run.status, 2) << command;
+            EXPECT_EQ(run.out, "") << command;
+            EXPECT_EQ(run.err, ErrLine(c.message)) << command;
+            ExpectUntouched(file, backup);
+        }
+    }
+}
+
+// A sticky shared directory: the user may replace the backup it owns, but not the file
+// another user owns, which it may still write.
+TEST_F(PosixRefusal, AFileTheUserCannotReplaceKeepsTheOlderBackup) {
+    ASSERT_EQ(::chmod(dir().c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(PathOf("bad.img").c_str(), 0666), 0);
+    ASSERT_EQ(::chown(PathOf("bad.img.bak").c_str(), kNobody, kNogroup), 0);
+    const struct stat file = StatOf(PathOf("bad.img"));
+    const struct stat backup = StatOf(PathOf("bad.img.bak"));
+    RunOptions asNobody;
+    asNobody.launcher = kAsNobody;
+    const RunResult run = Permatool("fix bad.img", asNobody);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              ErrLine("bad.img: cannot rename the new file into place: Operation not permitted"));
+    ExpectUntouched(file, backup);
+}
+
+// An append-only file can be read but not replaced.
+TEST_F(PosixRefusal, AnAppendOnlyFileKeepsTheOlderBackup) {
+    const std::string attribute = "chattr +a " + Arg(PathOf("bad.img").string()) + " 2>/dev/null";
+    if (std::system(attribute.c_str()) != 0) {
+        GTEST_SKIP() << "this file system has no append-only attribute";
+    }
+    const struct stat file = StatOf(PathOf("bad.img"));
+    const struct stat backup = StatOf(PathOf("bad.img.bak"));
+    const RunResult run = Permatool("reset bad.img");
+    const std::string clear = "chattr -a " + Arg(PathOf("bad.img").string());
+    ASSERT_EQ(std::system(clear.c_str()), 0);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err,
+              ErrLine("bad.img: cannot rename the new file into place: Operation not permitted"));
+    ExpectUntouched(file, backup);
+}
+
+// A file system too small for both new files: the second cannot be written.
+TEST_F(PosixRefusal, AFullFileSystemLeavesEverythingAsItWas) {
+    const fs::path small = root() / "small";
+    fs::create_directory(small);
+    // Pages of 4 KiB: the dump, the older backup and one copy of the dump fit, two do not.
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=160k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    }
+    const Bytes dump = Dump(BadChecksumImage());
+    {
+        std::ofstream(small / "bad.bin", std::ios::binary)
+            .write(reinterpret_cast<const char*>(dump.data()), static_cast<long>(dump.size()));
+        std::ofstream(small / "bad.bin.bak", std::ios::binary) << "older";
+    }
+    const RunResult run = Permatool("fix " + Arg((small / "bad.bin").string()));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(small)) {
+        left.push_back(entry.path().filename().string());
+    }
+    const Bytes file = [&] {
+        std::ifstream in(small / "bad.bin", std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    const std::string older = [&] {
+        std::ifstream in(small / "bad.bin.bak", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }();
+    ASSERT_EQ(::umount(small.c_str()), 0);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(": cannot write the new file beside it: No space left on device\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(file, dump);
+    EXPECT_EQ(older, "older");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"bad.bin", "bad.bin.bak"}));
+}
+
+}  // namespace
+}  // namespace permatool_test
