@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <random>
 #include <regex>
@@ -25,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using program_test::ReadFile;
+using program_test::WriteFile;
 
 // What a run left behind when it was stopped early or had to be waited for.
 struct ChildResult {
@@ -73,10 +74,9 @@ class HypsoPosix : public hypso_test::HypsoDir {
         }
         ChildResult result;
         result.exited = WIFEXITED(raw);
-        result.status = result.exited ? WEXITSTATUS(raw) : -1;
+        result.status = program_test::ExitStatus(raw);
         result.killed = WIFSIGNALED(raw) && WTERMSIG(raw) == SIGKILL;
-        std::ifstream out(dir().parent_path() / "child-stdout.txt", std::ios::binary);
-        result.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
+        result.out = ReadFile(dir().parent_path() / "child-stdout.txt");
         return result;
     }
 
@@ -85,22 +85,13 @@ class HypsoPosix : public hypso_test::HypsoDir {
         return Wait(Start(args, prepare));
     }
 
-    static void Write(const fs::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-
-    static std::string ReadPath(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
     // The complete hypso15.txt, as a run that nothing disturbs writes it.
     std::string CompleteFile() {
         const fs::path elsewhere = dir().parent_path() / "reference";
         fs::create_directory(elsewhere);
         EXPECT_EQ(Hypso("").status, 0);
         fs::rename(dir() / "hypso15.txt", elsewhere / "hypso15.txt");
-        return ReadPath(elsewhere / "hypso15.txt");
+        return ReadFile(elsewhere / "hypso15.txt");
     }
 };
 
@@ -143,7 +134,7 @@ TEST_F(HypsoPosix, FullDiskKeepsWhatWasThere) {
     for (const bool hadFile : {false, true}) {
         SCOPED_TRACE(hadFile ? "old file" : "no file");
         if (hadFile) {
-            Write(dir() / "hypso15.txt", kOld);
+            WriteFile(dir() / "hypso15.txt", kOld);
         }
         const auto run = Run({}, LimitFileSize);
         EXPECT_EQ(run.status, 1);
@@ -207,13 +198,13 @@ TEST_F(HypsoPosix, LinkedOutputReplacesTheTarget) {
         for (const std::string& link : links) {
             SCOPED_TRACE(link + (targetExists ? ", target exists" : ", dangling"));
             if (targetExists) {
-                Write(elsewhere / "hypso15.txt", kOld);
+                WriteFile(elsewhere / "hypso15.txt", kOld);
             }
             fs::create_symlink(link, dir() / "hypso15.txt");
             const auto run = Run({});
             EXPECT_EQ(run.status, 0);
             EXPECT_TRUE(fs::is_symlink(dir() / "hypso15.txt"));
-            EXPECT_TRUE(ReadPath(elsewhere / "hypso15.txt") == complete) << "target not complete";
+            EXPECT_TRUE(ReadFile(elsewhere / "hypso15.txt") == complete) << "target not complete";
             EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
             fs::remove(dir() / "hypso15.txt");
             fs::remove(elsewhere / "hypso15.txt");
@@ -248,13 +239,13 @@ TEST_F(HypsoPosix, LinkToAFullFileSystemKeepsTheTarget) {
     if (!tmpfs.mounted()) {
         GTEST_SKIP() << "mounting a tmpfs needs root";
     }
-    Write(small / "tables.txt", kOld);
+    WriteFile(small / "tables.txt", kOld);
     fs::create_symlink("../small/tables.txt", dir() / "hypso15.txt");
     const auto run = Run({});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Error writing output file hypso15.txt");
     EXPECT_TRUE(fs::is_symlink(dir() / "hypso15.txt"));
-    EXPECT_EQ(ReadPath(small / "tables.txt"), kOld);
+    EXPECT_EQ(ReadFile(small / "tables.txt"), kOld);
     std::vector<std::string> onSmall;
     for (const auto& entry : fs::directory_iterator(small)) {
         onSmall.push_back(entry.path().filename().string());
@@ -283,7 +274,7 @@ TEST_F(HypsoPosix, OutputAnotherUserMayNotReplace) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path out = dir() / "hypso15.txt";
-        Write(out, kOld);
+        WriteFile(out, kOld);
         ASSERT_EQ(chmod(out.c_str(), c.fileMode), 0);
         ASSERT_EQ(chown(dir().c_str(), c.dirOwnedByNobody ? nobody->pw_uid : 0, 0), 0);
         ASSERT_EQ(chmod(dir().c_str(), c.dirMode), 0);

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "hypso_run.h"
 
@@ -12,7 +11,7 @@ namespace {
 
 class HypsoWindows : public hypso_test::HypsoDir {
   protected:
-    void WriteOld() { std::ofstream(dir() / "hypso15.txt", std::ios::binary) << kOld; }
+    void WriteOld() { Write("hypso15.txt", kOld); }
     HANDLE Hold(DWORD share) {
         return CreateFileW((dir() / "hypso15.txt").wstring().c_str(), GENERIC_READ, share, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -1,18 +1,10 @@
 #include "hypso_run.h"
 
-#include <algorithm>
+#include <gtest/gtest.h>
+
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <random>
 
 #include "altitude.h"
-
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
-namespace fs = std::filesystem;
 
 namespace hypso_test {
 
@@ -36,80 +28,10 @@ const std::vector<std::string> kHeaderLines = {
     "const  int gHypso[NUM_PZLUTS][PZLUT_ENTRIES] = {",
 };
 
-void HypsoDir::SetUp() {
-    // A directory nobody else has: leftovers would pass for the program's output.
-    std::random_device seed;
-    do {
-        root_ = fs::temp_directory_path() / ("hypso-test-" + std::to_string(seed()));
-    } while (!fs::create_directory(root_));
-    dir_ = root_ / "work";
-    fs::create_directory(dir_);
-}
-
-void HypsoDir::TearDown() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-}
-
-RunResult HypsoDir::Hypso(const std::string& args) {
-    const fs::path outPath = root_ / "stdout.txt";
-    const fs::path before = fs::current_path();
-    fs::current_path(dir_);
-    std::string command = "\"" HYPSO_PROGRAM "\" " + args + " > \"" + outPath.string() + "\"";
-#ifdef _WIN32
-    // cmd /c drops the first and the last quote of a line that starts with one.
-    command = "\"" + command + "\"";
-#endif
-    const int raw = std::system(command.c_str());
-    fs::current_path(before);
-
-    RunResult run;
-#ifdef _WIN32
-    run.status = raw;
-#else
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    std::ifstream out(outPath, std::ios::binary);
-    run.out.assign(std::istreambuf_iterator<char>(out), std::istreambuf_iterator<char>());
-    return run;
-}
-
-std::vector<std::string> HypsoDir::Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string HypsoDir::Read(const std::string& name) const {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool HypsoDir::ReadLines(const std::string& name, std::vector<std::string>* lines) const {
-    return SplitLines(Read(name), lines);
-}
-
 std::string HypsoDir::TableName(int tempC) {
     char name[16];
     std::snprintf(name, sizeof name, "hypso%02d.txt", tempC);
     return name;
-}
-
-bool SplitLines(const std::string& text, std::vector<std::string>* lines) {
-    lines->clear();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find(kEol, start);
-        if (end == std::string::npos) {
-            return false;
-        }
-        lines->push_back(text.substr(start, end - start));
-        start = end + kEol.size();
-    }
-    return true;
 }
 
 std::uint64_t LinesDigest(const std::vector<std::string>& lines) {

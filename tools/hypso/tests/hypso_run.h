@@ -1,51 +1,31 @@
-// Runs the hypso program in a fresh directory of its own and collects what it left.
+// Runs the hypso program in a fresh directory of its own and checks the table files it leaves.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "program_dir.h"
+
 namespace hypso_test {
 
-// Text-mode line end of the platform the program was built for.
-#ifdef _WIN32
-inline const std::string kEol = "\r\n";
-#else
-inline const std::string kEol = "\n";
-#endif
+using program_test::kEol;
+using program_test::RunResult;
 
-struct RunResult {
-    int status = -1;
-    std::string out;  // standard output
-};
-
-class HypsoDir : public testing::Test {
+class HypsoDir : public program_test::ProgramDir {
   protected:
-    void SetUp() override;
-    void TearDown() override;
+    HypsoDir() : ProgramDir(HYPSO_PROGRAM) {}
 
     // Runs hypso with `args` (already quoted where needed) inside dir().
-    RunResult Hypso(const std::string& args);
+    RunResult Hypso(const std::string& args) { return Run(args); }
 
-    const std::filesystem::path& dir() const { return dir_; }
-    std::vector<std::string> Files() const;  // names in dir(), sorted
-    std::string Read(const std::string& name) const;
     // The lines of file `name` in dir(); false unless every line ends in kEol.
-    bool ReadLines(const std::string& name, std::vector<std::string>* lines) const;
+    bool ReadLines(const std::string& name, std::vector<std::string>* lines) const {
+        return program_test::SplitLines(Read(name), kEol, lines);
+    }
 
     static std::string TableName(int tempC);  // "hypsoNN.txt"
-
-  private:
-    std::filesystem::path root_;
-    std::filesystem::path dir_;
 };
-
-// Splits text into lines, requiring kEol after every line, the last included.
-// Returns false if the text does not end in kEol.
-bool SplitLines(const std::string& text, std::vector<std::string>* lines);
 
 // 64-bit FNV-1a of the lines joined with "\n", whatever the platform's line end.
 std::uint64_t LinesDigest(const std::vector<std::string>& lines);

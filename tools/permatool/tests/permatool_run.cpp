@@ -1,22 +1,10 @@
 #include "permatool_run.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/wait.h>
-#endif
 
 #include "backup_memory_host.h"
 #include "perma.h"
-
-namespace fs = std::filesystem;
 
 namespace permatool_test {
 namespace {
@@ -44,11 +32,6 @@ void WriteFlight(CPerma& perma, const Flight& f) {
     perma.WriteLZAltM(f.i, f.lz);
     perma.WriteMaxCRCm(f.i, f.climb);
     perma.WriteMaxSRCm(f.i, f.sink);
-}
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -95,117 +78,6 @@ Bytes Dump(const Bytes& image, std::size_t size) {
     std::generate(dump.begin(), dump.end(), [&] { return static_cast<std::uint8_t>(rng()); });
     std::copy(image.begin(), image.end(), dump.begin() + kDumpImageAt);
     return dump;
-}
-
-#ifdef _WIN32
-static std::wstring Wide(const std::string& utf8) {
-    const int n =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
-#endif
-
-void PermatoolDir::SetUp() {
-    // A directory nobody else has: leftovers would pass for the program's output.
-    std::random_device seed;
-    do {
-        root_ = fs::temp_directory_path() / ("permatool-test-" + std::to_string(seed()));
-    } while (!fs::create_directory(root_));
-    dir_ = root_ / "work";
-    fs::create_directory(dir_);
-}
-
-void PermatoolDir::TearDown() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-}
-
-RunResult PermatoolDir::Permatool(const std::string& args, const RunOptions& options) {
-    static std::atomic<int> runs{0};
-    const std::string n = std::to_string(runs++);
-    const fs::path out = root_ / ("stdout" + n);
-    const fs::path err = root_ / ("stderr" + n);
-    RunResult run;
-#ifdef _WIN32
-    EXPECT_TRUE(options.prefix.empty() && options.launcher.empty() && !options.fullStdout);
-    // cmd /c drops the first and the last quote of a line that starts with one.
-    const std::string command = "\"cd /d " + Arg(dir_.u8string()) + " && " +
-                                Arg(PERMATOOL_PROGRAM) + " " + args + " >" + Arg(out.u8string()) +
-                                " 2>" + Arg(err.u8string()) + " <NUL\"";
-    run.status = ::_wsystem(Wide(command).c_str());
-#else
-    const std::string command = "cd " + Arg(dir_.string()) + " && " + options.prefix + " exec " +
-                                options.launcher + " " + Arg(PERMATOOL_PROGRAM) + " " + args +
-                                " >" + (options.fullStdout ? "/dev/full" : Arg(out.string())) +
-                                " 2>" + Arg(err.string()) + " </dev/null";
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    run.out = Slurp(out);
-    run.err = Slurp(err);
-    std::error_code ignored;
-    fs::remove(out, ignored);
-    fs::remove(err, ignored);
-    return run;
-}
-
-fs::path PermatoolDir::PathOf(const std::string& name) const {
-    return dir_ / fs::u8path(name);
-}
-
-bool PermatoolDir::Exists(const std::string& name) const {
-    std::error_code ignored;
-    return fs::exists(fs::symlink_status(PathOf(name), ignored));
-}
-
-void PermatoolDir::Write(const std::string& name, const Bytes& bytes) const {
-    std::ofstream file(PathOf(name), std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(file.good()) << name;
-}
-
-Bytes PermatoolDir::Read(const std::string& name) const {
-    const std::string text = Slurp(PathOf(name));
-    return Bytes(text.begin(), text.end());
-}
-
-std::vector<std::string> PermatoolDir::Files() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_)) {
-        names.push_back(entry.path().filename().u8string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string Arg(const std::string& text) {
-#ifdef _WIN32
-    return "\"" + text + "\"";
-#else
-    std::string quoted = "'";
-    for (const char c : text) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-#endif
-}
-
-std::vector<std::string> Lines(const std::string& text, const std::string& eol) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find(eol, start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "last line has no line end: " << text.substr(start);
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + eol.size();
-    }
-    return lines;
 }
 
 }  // namespace permatool_test

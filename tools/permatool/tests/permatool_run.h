@@ -2,12 +2,11 @@
 // store itself.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "program_dir.h"
 
 namespace permatool_test {
 
@@ -15,13 +14,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t kImageSize = 909;
 constexpr std::size_t kDumpImageAt = 0x4004;
-
-// Text-mode line end of the platform the program was built for.
-#ifdef _WIN32
-inline const std::string kEol = "\r\n";
-#else
-inline const std::string kEol = "\n";
-#endif
 
 // Images written through CPerma in this process's backup memory.
 Bytes FactoryImage();
@@ -31,46 +23,30 @@ Bytes OutOfRangeImage();   // settings stored outside their read ranges
 // `size` random bytes with `image` at 0x4004.
 Bytes Dump(const Bytes& image, std::size_t size = 0x10000);
 
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using program_test::Arg;
+using program_test::kEol;
+using program_test::Lines;
+using program_test::RunOptions;
+using program_test::RunResult;
 
-// How to start the program; all but the default are POSIX shell only.
-struct RunOptions {
-    std::string prefix;       // shell text run first, such as a lowered limit
-    std::string launcher;     // command that starts the program, such as setpriv
-    bool fullStdout = false;  // standard output is /dev/full
-};
-
-class PermatoolDir : public testing::Test {
+class PermatoolDir : public program_test::ProgramDir {
   protected:
-    void SetUp() override;
-    void TearDown() override;
+    PermatoolDir() : ProgramDir(PERMATOOL_PROGRAM) {}
 
     // Runs permatool with `args` (quoted with Arg where needed) inside dir(). Safe to call
     // from several threads at once.
-    RunResult Permatool(const std::string& args, const RunOptions& options = {});
+    RunResult Permatool(const std::string& args, const RunOptions& options = {}) const {
+        return Run(args, options);
+    }
 
-    const std::filesystem::path& root() const { return root_; }
-    const std::filesystem::path& dir() const { return dir_; }
-    // Names are UTF-8, relative to dir().
-    std::filesystem::path PathOf(const std::string& name) const;
-    void Write(const std::string& name, const Bytes& bytes) const;
-    Bytes Read(const std::string& name) const;
-    bool Exists(const std::string& name) const;
-    std::vector<std::string> Files() const;  // names in dir(), sorted
-
-  private:
-    std::filesystem::path root_;
-    std::filesystem::path dir_;
+    // Images are bytes; names are UTF-8, relative to dir().
+    void Write(const std::string& name, const Bytes& bytes) const {
+        ProgramDir::Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+    Bytes Read(const std::string& name) const {
+        const std::string bytes = ProgramDir::Read(name);
+        return Bytes(bytes.begin(), bytes.end());
+    }
 };
-
-// One argument, quoted for the shell the runner uses.
-std::string Arg(const std::string& text);
-
-// Splits text into lines ended by `eol`; fails the test if the last line has none.
-std::vector<std::string> Lines(const std::string& text, const std::string& eol = kEol);
 
 }  // namespace permatool_test
