@@ -3,8 +3,9 @@
 # A libFuzzer program <name> with its committed seed directory <dir> (never minimised: add
 # a crash found later to it as one more file). The test <name>_seeds runs the program once
 # on every file there and checks that the directory holds an input of each length in SIZES,
-# the limits the program's decoder has. The target fuzz_<name> fuzzes it for
-# PERMA_FUZZ_SECONDS from those seeds; the target fuzz runs every one.
+# the limits the program's decoder has (sized-seeds makes such inputs). The target
+# fuzz_<name> fuzzes it in one process for PERMA_FUZZ_SECONDS from those seeds, an input
+# that takes over 10 s counting as a failure; the target fuzz runs every one.
 include_guard(GLOBAL)
 
 set(PERMA_FUZZ_SECONDS 60 CACHE STRING "Time the fuzz target spends on each fuzzer")
@@ -23,7 +24,9 @@ function(perma_add_fuzzer name)
     endif()
 
     add_executable(${name} ${arg_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    # The checking code's own comparisons would crowd out those of the code under test in
+    # libFuzzer's table of recent compares, and slow every run: branch coverage only.
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer -fno-sanitize-coverage=trace-cmp)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${arg_LIBRARIES})
 
@@ -36,7 +39,7 @@ function(perma_add_fuzzer name)
     set(artifacts ${CMAKE_CURRENT_BINARY_DIR}/${name}.crashes/)
     add_custom_target(fuzz_${name}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${work} ${artifacts}
-        COMMAND ${name} -max_total_time=${PERMA_FUZZ_SECONDS} -print_final_stats=1
+        COMMAND ${name} -max_total_time=${PERMA_FUZZ_SECONDS} -timeout=10 -print_final_stats=1
             -artifact_prefix=${artifacts} ${work} ${corpus}
         DEPENDS ${name}
         COMMENT "Fuzzing ${name} for ${PERMA_FUZZ_SECONDS} s"
