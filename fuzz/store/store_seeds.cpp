@@ -135,6 +135,19 @@ Bytes PowerCuts() {
     return b;
 }
 
+// Image seed 0: an all-zero image, consistent, every setting read below its range.
+Bytes ZeroImage() {
+    Bytes b = Start(0, 0);
+    Add(b, Kind::kBadChecksum, 0, 0, 0);
+    for (int s = 0; s < kSettingCount; ++s) {
+        Add(b, Kind::kReadSetting, s, 0, 0);
+    }
+    Add(b, Kind::kReadWord, 0, 906, 0);
+    Add(b, Kind::kWriteField, 0, 0, 1);
+    Add(b, Kind::kBadChecksum, 0, 0, 0);
+    return b;
+}
+
 Bytes Restarts() {
     Bytes b = Start(7, 1);
     for (int filler : {0x00, 0xFF, 0x5A}) {
@@ -191,6 +204,7 @@ int main(int argc, char** argv) {
         {"defaults", Defaults()},
         {"power-cuts", PowerCuts()},
         {"restarts", Restarts()},
+        {"zero-image", ZeroImage()},
     };
     const std::size_t limits[] = {kHeaderSize, kHeaderSize + kOpSize, kMaxInputSize};
     for (std::size_t limit : limits) {
