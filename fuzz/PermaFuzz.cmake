@@ -1,11 +1,12 @@
 # perma_add_fuzzer(<name> SOURCES <src>... [LIBRARIES <lib>...] CORPUS <dir> [SIZES <n>...])
 #
-# A libFuzzer program <name> with its committed seed directory <dir> (never minimised: add
-# a crash found later to it as one more file). The test <name>_seeds runs the program once
-# on every file there and checks that the directory holds an input of each length in SIZES,
-# the limits the program's decoder has (sized-seeds makes such inputs). The target
-# fuzz_<name> fuzzes it in one process for PERMA_FUZZ_SECONDS from those seeds, an input
-# that takes over 10 s counting as a failure; the target fuzz runs every one.
+# A libFuzzer program <name>. SOURCES hold the checking code, LIBRARIES the code under
+# test, which alone gets comparison tracing. The seed directory <dir> is committed and never
+# minimised: a crash found later joins it as one more file. The test <name>_seeds runs the
+# program once on every file there and checks that the directory holds an input of each
+# length in SIZES, the limits the program's decoder has (sized-seeds makes such inputs).
+# The target fuzz_<name> fuzzes it in one process for PERMA_FUZZ_SECONDS from those seeds,
+# an input that takes over 10 s counting as a failure; the target fuzz runs every one.
 include_guard(GLOBAL)
 
 set(PERMA_FUZZ_SECONDS 60 CACHE STRING "Time the fuzz target spends on each fuzzer")
