@@ -52,8 +52,14 @@ constexpr Setting kSettings[] = {
 };
 constexpr int kSettingCount = sizeof kSettings / sizeof kSettings[0];
 
-// Indices into kSettings.
-enum { kHypsoSel, kSinkThresholdCm, kWindowSecs, kCurInx, kKLPFC };
+// Indices into kSettings, named apart from the image offsets in CPerma.
+enum SettingIndex {
+    kSettingHypsoSel,
+    kSettingSinkThresholdCm,
+    kSettingWindowSecs,
+    kSettingCurInx,
+    kSettingKLPFC
+};
 
 struct Field {
     const char* name;
@@ -81,21 +87,21 @@ constexpr Field kFields[] = {
 };
 constexpr int kFieldCount = sizeof kFields / sizeof kFields[0];
 
-// Indices into kFields.
-enum {
-    kYear,
-    kMon,
-    kDom,
-    kFHrs,
-    kFMin,
-    kFSec,
-    kLHr,
-    kLMin,
-    kLaunchAltM,
-    kMaxAltM,
-    kLZAltM,
-    kMaxCRCm,
-    kMaxSRCm
+// Indices into kFields, named apart from the field offsets in CPerma.
+enum FieldIndex {
+    kFieldYear,
+    kFieldMon,
+    kFieldDom,
+    kFieldFHrs,
+    kFieldFMin,
+    kFieldFSec,
+    kFieldLHr,
+    kFieldLMin,
+    kFieldLaunchAltM,
+    kFieldMaxAltM,
+    kFieldLZAltM,
+    kFieldMaxCRCm,
+    kFieldMaxSRCm
 };
 
 constexpr int RecordOffset(int i, int fieldOffset) {
@@ -151,9 +157,13 @@ struct SettingWrite {
 };
 
 constexpr SettingWrite kSettingWrites[] = {
-    {kHypsoSel, 45, 45, 39},           {kWindowSecs, 0, 0, 1}, {kSinkThresholdCm, 300, 44, 50},
-    {kCurInx, -1, 0xFF, 49},           {kKLPFC, 17, 17, 16},   {kHypsoSel, 39, 39, 39},
-    {kSinkThresholdCm, 123, 123, 123},
+    {kSettingHypsoSel, 45, 45, 39},
+    {kSettingWindowSecs, 0, 0, 1},
+    {kSettingSinkThresholdCm, 300, 44, 50},
+    {kSettingCurInx, -1, 0xFF, 49},
+    {kSettingKLPFC, 17, 17, 16},
+    {kSettingHypsoSel, 39, 39, 39},
+    {kSettingSinkThresholdCm, 123, 123, 123},
 };
 
 // A word field write at a known image offset.
@@ -166,8 +176,8 @@ struct FieldAt {
 };
 
 constexpr FieldAt kFieldsAt[] = {
-    {kMaxAltM, 49, 3000, 900, 0xB8, 0x0B},
-    {kMaxAltM, 3, 1500, 72, 0xDC, 0x05},
+    {kFieldMaxAltM, 49, 3000, 900, 0xB8, 0x0B},
+    {kFieldMaxAltM, 3, 1500, 72, 0xDC, 0x05},
 };
 
 // Offsets that must never reach backup memory.

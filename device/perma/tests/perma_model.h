@@ -120,9 +120,8 @@ inline Op RandomOp(Rng& rng) {
 }
 
 // Applies the write to the store and returns what the store reads back at the same place.
+// Each table is indexed only by an op of its own kind: `which` counts settings or fields.
 inline int Apply(const Op& op, CPerma& perma) {
-    const perma_cases::Setting& s = perma_cases::kSettings[op.which];
-    const perma_cases::Field& f = perma_cases::kFields[op.which];
     switch (op.kind) {
         case Op::kByte:
             perma.WriteByte(op.where, op.value);
@@ -130,20 +129,22 @@ inline int Apply(const Op& op, CPerma& perma) {
         case Op::kWord:
             perma.WriteWord(op.where, op.value);
             return perma.ReadWord(op.where);
-        case Op::kSetting:
+        case Op::kSetting: {
+            const perma_cases::Setting& s = perma_cases::kSettings[op.which];
             s.write(perma, op.value);
             return s.read(perma);
-        case Op::kField:
+        }
+        case Op::kField: {
+            const perma_cases::Field& f = perma_cases::kFields[op.which];
             f.write(perma, op.where, op.value);
             return f.read(perma, op.where);
+        }
     }
     return -1;
 }
 
 // The same on the reference.
 inline int Apply(const Op& op, Image& image) {
-    const perma_cases::Setting& s = perma_cases::kSettings[op.which];
-    const perma_cases::Field& f = perma_cases::kFields[op.which];
     switch (op.kind) {
         case Op::kByte:
             image.WriteBytes(op.where, 1, op.value);
@@ -151,12 +152,17 @@ inline int Apply(const Op& op, Image& image) {
         case Op::kWord:
             image.WriteBytes(op.where, 2, op.value);
             return image.ReadBytes(op.where, 2);
-        case Op::kSetting:
+        case Op::kSetting: {
+            const perma_cases::Setting& s = perma_cases::kSettings[op.which];
             image.WriteBytes(s.offset, 1, op.value);
             return image.ReadSetting(s);
-        case Op::kField:
-            image.WriteBytes(Image::FieldOffset(op.where, f), f.width, op.value);
-            return image.ReadBytes(Image::FieldOffset(op.where, f), f.width);
+        }
+        case Op::kField: {
+            const perma_cases::Field& f = perma_cases::kFields[op.which];
+            const int offset = Image::FieldOffset(op.where, f);
+            image.WriteBytes(offset, f.width, op.value);
+            return image.ReadBytes(offset, f.width);
+        }
     }
     return -1;
 }

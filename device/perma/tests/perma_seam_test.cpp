@@ -140,12 +140,14 @@ Accesses FactoryResetAccesses() {
     for (int k = 0; k < kImageSize; ++k) {
         expected.push_back(Store(k, 0));
     }
-    for (int s : {kHypsoSel, kWindowSecs, kKLPFC, kSinkThresholdCm, kCurInx}) {
+    for (int s : {kSettingHypsoSel, kSettingWindowSecs, kSettingKLPFC, kSettingSinkThresholdCm,
+                  kSettingCurInx}) {
         ExpectWrite(model, kSettings[s].offset, 1, kSettings[s].factory, expected);
     }
     for (int i = 0; i < 50; ++i) {
-        for (int f : {kLaunchAltM, kMaxAltM, kLZAltM, kMaxSRCm, kMaxCRCm, kFHrs, kFMin, kFSec, kDom,
-                      kMon, kYear, kLHr, kLMin}) {
+        for (int f : {kFieldLaunchAltM, kFieldMaxAltM, kFieldLZAltM, kFieldMaxSRCm, kFieldMaxCRCm,
+                      kFieldFHrs, kFieldFMin, kFieldFSec, kFieldDom, kFieldMon, kFieldYear,
+                      kFieldLHr, kFieldLMin}) {
             const Field& field = kFields[f];
             ExpectWrite(model, RecordOffset(i, field.offset), field.width, field.factory, expected);
         }
