@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <random>
-#include <regex>
 #include <thread>
 
 #include "hypso_run.h"
@@ -306,6 +305,24 @@ TEST_F(HypsoPosix, NewFileModeFollowsTheUmask) {
     }
 }
 
+// A killed run's temporary file: hypso15.txt.<pid>.tmp or hypso15.txt.<pid>-<k>.tmp. (Plain
+// string checks: std::regex draws false maybe-uninitialized warnings from GCC 12 under ASan.)
+bool IsLeftoverTemp(const std::string& name) {
+    const std::string prefix = "hypso15.txt.", suffix = ".tmp";
+    if (name.size() <= prefix.size() + suffix.size() ||
+        name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return false;
+    }
+    const std::string id = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    const auto dash = id.find('-');
+    const auto digits = [](const std::string& t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return dash == std::string::npos ? digits(id)
+                                     : digits(id.substr(0, dash)) && digits(id.substr(dash + 1));
+}
+
 // Killed at any moment, a run leaves the complete old file or the complete
 // new one, never a truncated one; only its temporary file may stay behind.
 TEST_F(HypsoPosix, KilledRunNeverLeavesAPartialFile) {
@@ -318,7 +335,6 @@ TEST_F(HypsoPosix, KilledRunNeverLeavesAPartialFile) {
     fs::remove(dir() / "hypso15.txt");
 
     constexpr int kKills = 300;
-    const std::regex leftover(R"(hypso15\.txt\.[0-9]+(-[0-9]+)?\.tmp)");
     std::mt19937 random(12345);
     std::uniform_int_distribution<long long> delayNs(
         0, std::chrono::duration_cast<std::chrono::nanoseconds>(runTime).count() * 3 / 2);
@@ -335,7 +351,7 @@ TEST_F(HypsoPosix, KilledRunNeverLeavesAPartialFile) {
                 ASSERT_TRUE(text == complete) << "after kill " << n << ": " << text.size() << " of "
                                               << complete.size() << " bytes";
             } else {
-                ASSERT_TRUE(std::regex_match(name, leftover)) << name;
+                ASSERT_TRUE(IsLeftoverTemp(name)) << name;
             }
         }
     }
