@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace permatool::platform {
@@ -23,8 +24,14 @@ class File {
   public:
     File() = default;
     ~File();
-    File(File&& other) noexcept;
-    File& operator=(File&& other) noexcept;
+    File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
+    File& operator=(File&& other) noexcept {
+        if (this != &other) {
+            File dropped(std::move(*this));  // closes what this held
+            handle_ = std::exchange(other.handle_, kNone);
+        }
+        return *this;
+    }
     File(const File&) = delete;
     File& operator=(const File&) = delete;
     bool open() const { return handle_ != kNone; }

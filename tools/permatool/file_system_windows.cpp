@@ -106,16 +106,6 @@ File::~File() {
     }
 }
 
-File::File(File&& other) noexcept : handle_(std::exchange(other.handle_, kNone)) {}
-
-File& File::operator=(File&& other) noexcept {
-    if (this != &other) {
-        File dropped(std::move(*this));
-        handle_ = std::exchange(other.handle_, kNone);
-    }
-    return *this;
-}
-
 std::vector<std::string> Arguments(int argc, char** argv) {
     int n = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &n);
