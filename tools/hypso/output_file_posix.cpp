@@ -97,7 +97,12 @@ std::FILE* CreateTemporary(const char* name, const char* target, char* temp) {
             }
             return nullptr;
         }
-        std::FILE* stream = fdopen(fd, "w");
+        // Rewriting a file in place keeps its permission bits: a table someone made
+        // private must not come back readable by all.
+        struct stat old;
+        const bool keepMode = stat(target, &old) == 0;
+        std::FILE* stream =
+            keepMode && fchmod(fd, old.st_mode & 0777) != 0 ? nullptr : fdopen(fd, "w");
         if (stream == nullptr) {
             close(fd);
             unlink(temp);

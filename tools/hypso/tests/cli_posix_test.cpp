@@ -305,6 +305,23 @@ TEST_F(HypsoPosix, NewFileModeFollowsTheUmask) {
     }
 }
 
+// Replacing a file keeps its permission bits, as writing it in place did, whatever the umask.
+TEST_F(HypsoPosix, ReplacedFileKeepsItsMode) {
+    for (const mode_t mode : {0600, 0640, 0664, 0777}) {
+        SCOPED_TRACE(mode);
+        const fs::path out = dir() / "hypso15.txt";
+        WriteFile(out, "old");
+        ASSERT_EQ(chmod(out.c_str(), mode), 0);
+        const auto run = Run({}, [] { umask(022); });
+        ASSERT_EQ(run.status, 0);
+        struct stat st;
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        EXPECT_NE(Read("hypso15.txt"), "old");
+        fs::remove(out);
+    }
+}
+
 // A killed run's temporary file: hypso15.txt.<pid>.tmp or hypso15.txt.<pid>-<k>.tmp. (Plain
 // string checks: std::regex draws false maybe-uninitialized warnings from GCC 12 under ASan.)
 bool IsLeftoverTemp(const std::string& name) {
