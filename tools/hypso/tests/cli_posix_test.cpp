@@ -48,12 +48,12 @@ class HypsoPosix : public hypso_test::HypsoDir {
             if (prepare) {
                 prepare();
             }
-            std::vector<char*> argv{const_cast<char*>(HYPSO_PROGRAM)};
+            std::vector<char*> argv{const_cast<char*>(program_.c_str())};
             for (const auto& a : args) {
                 argv.push_back(const_cast<char*>(a.c_str()));
             }
             argv.push_back(nullptr);
-            execv(HYPSO_PROGRAM, argv.data());
+            execv(program_.c_str(), argv.data());
             _exit(127);
         }
         return pid;
@@ -84,6 +84,16 @@ class HypsoPosix : public hypso_test::HypsoDir {
         return Wait(Start(args, prepare));
     }
 
+    // Runs a copy of hypso beside dir(), so that another user can start it even where the
+    // build tree is private (a checkout under /root).
+    void RunACopyOfTheProgram() {
+        const fs::path copy = dir().parent_path() / "hypso";
+        fs::copy_file(HYPSO_PROGRAM, copy);
+        fs::permissions(copy, fs::perms(0755));
+        fs::permissions(dir().parent_path(), fs::perms(0755));
+        program_ = copy.string();
+    }
+
     // The complete hypso15.txt, as a run that nothing disturbs writes it.
     std::string CompleteFile() {
         const fs::path elsewhere = dir().parent_path() / "reference";
@@ -92,6 +102,9 @@ class HypsoPosix : public hypso_test::HypsoDir {
         fs::rename(dir() / "hypso15.txt", elsewhere / "hypso15.txt");
         return ReadFile(elsewhere / "hypso15.txt");
     }
+
+  private:
+    std::string program_ = HYPSO_PROGRAM;
 };
 
 const std::string kOld = "old tables\n";
@@ -260,6 +273,7 @@ TEST_F(HypsoPosix, OutputAnotherUserMayNotReplace) {
     }
     const passwd* nobody = getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
+    RunACopyOfTheProgram();
     struct Case {
         const char* what;
         mode_t dirMode;
