@@ -32,6 +32,8 @@ using namespace permatool_fuzz;
 
 const char* gStep = "setup";  // what is being checked, for the message of a failure
 
+void RemoveScratch();
+
 [[noreturn]] __attribute__((format(printf, 1, 2))) void Fail(const char* format, ...) {
     std::fprintf(stderr, "%s: ", gStep);
     va_list args;
@@ -39,6 +41,8 @@ const char* gStep = "setup";  // what is being checked, for the message of a fai
     std::vfprintf(stderr, format, args);
     va_end(args);
     std::fputc('\n', stderr);
+    // libFuzzer keeps the input; abort skips the exit handlers.
+    RemoveScratch();
     std::abort();
 }
 
@@ -76,7 +80,7 @@ struct Scratch {
     std::string backup;  // file.bak
 };
 
-void RemoveScratch();
+std::string gScratchDir;  // set once the directory exists
 
 // A private directory, made once per process and removed at its exit.
 const Scratch& TheScratch() {
@@ -89,6 +93,7 @@ const Scratch& TheScratch() {
         if (::mkdtemp(dir.data()) == nullptr) {
             Fail("cannot make a directory in %s: %s", base, std::strerror(errno));
         }
+        gScratchDir = dir;
         std::atexit(RemoveScratch);
         return Scratch{dir, dir + "/image", dir + "/image.bak"};
     }();
@@ -96,10 +101,14 @@ const Scratch& TheScratch() {
 }
 
 void RemoveScratch() {
-    const Scratch& s = TheScratch();
-    ::unlink(s.file.c_str());
-    ::unlink(s.backup.c_str());
-    ::rmdir(s.dir.c_str());
+    if (gScratchDir.empty()) {
+        return;
+    }
+    for (const char* name : {"/image", "/image.bak"}) {
+        ::unlink((gScratchDir + name).c_str());
+    }
+    ::rmdir(gScratchDir.c_str());
+    gScratchDir.clear();
 }
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
@@ -617,13 +626,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool olderForReset = (gRandom & 4) != 0;
 
     WriteFile(s.file, input);
-    ::unlink(s.backup.c_str());
     CheckLoad(input, imageAt);
     CheckReports(input, imageAt);
     CheckChange(input, imageAt, "fix", olderForFix, Fixed);
     ExpectNoStrayFiles();
     CheckChange(input, imageAt, "reset", olderForReset, FactoryOf);
     ExpectNoStrayFiles();
+    // Nothing of an input outlives its run, even when the process ends without exit handlers.
+    ::unlink(s.file.c_str());
+    ::unlink(s.backup.c_str());
     gStep = "setup";
     return 0;
 }
