@@ -332,21 +332,21 @@ void CheckLogTable(const std::string& text, const Decoded& d) {
     for (std::size_t c = 0; c < kTableColumns; ++c) {
         const std::size_t sep = c == 0 ? 0 : 2;
         const std::size_t heading = std::strlen(kTableHeadings[c]);
-        const std::size_t text_at = lines[0].find_first_not_of(' ', at);
-        Expect(text_at != std::string::npos && text_at >= at + sep &&
-                   lines[0].compare(text_at, heading, kTableHeadings[c]) == 0,
+        const std::size_t headingAt = lines[0].find_first_not_of(' ', at);
+        Expect(headingAt != std::string::npos && headingAt >= at + sep &&
+                   lines[0].compare(headingAt, heading, kTableHeadings[c]) == 0,
                "table heading", lines[0]);
         start[c] = at + sep;
-        width[c] = text_at + heading - start[c];
+        width[c] = headingAt + heading - start[c];
         widest[c] = heading;
-        at = text_at + heading;
+        at = headingAt + heading;
     }
     Expect(at == lines[0].size(), "text after the heading", lines[0]);
     for (int i = 0; i < kRecordCount; ++i) {
         const std::string& line = lines[1 + i];
         for (std::size_t c = 0; c < kTableColumns; ++c) {
-            const bool spaced = c == 0 || line.compare(start[c] - 2, 2, "  ") == 0;
-            Expect(line.size() >= start[c] + width[c] && spaced, "columns", line);
+            Expect(line.size() >= start[c] + width[c], "short row", line);
+            Expect(c == 0 || line.compare(start[c] - 2, 2, "  ") == 0, "column gap", line);
             const std::string cell = line.substr(start[c], width[c]);
             const std::size_t first = cell.find_first_not_of(' ');
             Expect(first != std::string::npos, "empty cell", line);
