@@ -30,10 +30,15 @@ Result CreateBeside(const std::string& path, std::string* name, Create create) {
     std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
     Result result;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        std::string candidate = path + '.';
-        for (int k = 0; k < 3; ++k) {
-            candidate += kChars[pick(rng)];
-        }
+        // Never FILE.bak itself: the backup copy is renamed onto that name while the new
+        // file still waits under its own, which would then be the copy.
+        std::string candidate;
+        do {
+            candidate = path + '.';
+            for (int k = 0; k < 3; ++k) {
+                candidate += kChars[pick(rng)];
+            }
+        } while (candidate == path + ".bak");
         result = create(candidate);
         if (result.ok()) {
             *name = candidate;
