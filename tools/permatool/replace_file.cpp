@@ -21,24 +21,33 @@ bool Injected(ReplaceStep step) {
     return gReplaceFault != nullptr && gReplaceFault(step);
 }
 
-// A free name beside `path` as long as `path`.bak: the path, a dot and three characters.
-// `create` makes the file under the name, or says the name is taken.
+}  // namespace
+
+std::string TempNameBeside(const std::string& path, std::mt19937& rng) {
+    static const char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    // Never FILE.bak itself: the backup copy is renamed onto that name while the new file
+    // still waits under its own, which would then be the copy.
+    std::string candidate;
+    do {
+        candidate = path + '.';
+        for (int k = 0; k < 3; ++k) {
+            candidate += kChars[pick(rng)];
+        }
+    } while (candidate == path + ".bak");
+    return candidate;
+}
+
+namespace {
+
+// A free name beside `path` (TempNameBeside). `create` makes the file under the name, or
+// says the name is taken.
 template <typename Create>
 Result CreateBeside(const std::string& path, std::string* name, Create create) {
     static std::mt19937 rng{std::random_device{}()};
-    static const char kChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
     Result result;
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
-        // Never FILE.bak itself: the backup copy is renamed onto that name while the new
-        // file still waits under its own, which would then be the copy.
-        std::string candidate;
-        do {
-            candidate = path + '.';
-            for (int k = 0; k < 3; ++k) {
-                candidate += kChars[pick(rng)];
-            }
-        } while (candidate == path + ".bak");
+        const std::string candidate = TempNameBeside(path, rng);
         result = create(candidate);
         if (result.ok()) {
             *name = candidate;

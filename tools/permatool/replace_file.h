@@ -1,6 +1,7 @@
 // Replaces a file and keeps what it held as FILE.bak, all or nothing.
 #pragma once
 
+#include <random>
 #include <string>
 
 #include "file_system.h"
@@ -30,6 +31,10 @@ extern ReplaceFault gReplaceFault;
 // `userPath`; unless the error says otherwise, `target` and an older `target`.bak are left
 // exactly as they were, and nothing else is left behind. Temporary names are no longer
 // than `target`.bak.
+// A temporary name beside `path`: the path, a dot and three random characters, as long as
+// `path`.bak but never that name.
+std::string TempNameBeside(const std::string& path, std::mt19937& rng);
+
 void ReplaceKeepingBackup(const std::string& userPath, const std::string& target,
                           const platform::Bytes& original, const platform::Bytes& updated,
                           const platform::Permissions& like);

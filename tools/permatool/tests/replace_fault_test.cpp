@@ -3,6 +3,7 @@
 // them, unless the message says otherwise and names where the older backup is.
 #include <algorithm>
 #include <initializer_list>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -207,6 +208,20 @@ TEST_F(ReplaceFault, TheExitStatusSaysWhetherTheOlderBackupIsInPlace) {
         EXPECT_EQ(message.rfind("permatool: ", 0), 0u) << message;
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         EXPECT_EQ(Read("bad.img"), BadChecksumImage());
+    }
+}
+
+// The new file waits under its temporary name while the backup copy is renamed onto FILE.bak:
+// were that name ever FILE.bak, the copy would replace the new file and the original would
+// go back in as FILE. One draw in 46656 would be; enough draws to meet it many times.
+TEST(TempName, IsAsLongAsTheBackupNameButNeverIt) {
+    std::mt19937 rng(20261221);
+    const std::string path = "dumps/a.img";
+    for (int n = 0; n < 1000000; ++n) {
+        const std::string name = permatool::TempNameBeside(path, rng);
+        ASSERT_EQ(name.size(), path.size() + 4) << name;
+        ASSERT_EQ(name.compare(0, path.size() + 1, path + "."), 0) << name;
+        ASSERT_NE(name, path + ".bak");
     }
 }
 
