@@ -25,6 +25,8 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 constexpr DWORD kLockAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
 constexpr DWORD kLockMark = FILE_ATTRIBUTE_HIDDEN;  // kept by every file system
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr int kLockMarkLooks = 20;  // of kLockMarkLookMs each
+constexpr DWORD kLockMarkLookMs = 10;
 
 std::wstring Wide(const std::string& utf8) {
     if (utf8.empty()) {
@@ -184,10 +186,18 @@ Result ReadUpTo(const File& file, std::size_t limit, Bytes* bytes) {
 Result TryLockForChange(const std::string& path, File* lock, bool* held) {
     *held = false;
     const std::wstring name = Wide(path + ".lck");
-    // Never open, and so delete, a file of that name that is not such a lock.
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kLockMark) == 0) {
-        return {"cannot lock it: " + path + ".lck is in the way"};
+    // Never open, and so delete, a file of that name that is not such a lock. A lock that
+    // another run is creating can show its mark a moment late (wine sets attributes after
+    // creating the file), so look a few times before calling it in the way.
+    for (int look = 0;; ++look) {
+        const DWORD attributes = ::GetFileAttributesW(name.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kLockMark) != 0) {
+            break;
+        }
+        if (look == kLockMarkLooks) {
+            return {"cannot lock it: " + path + ".lck is in the way"};
+        }
+        ::Sleep(kLockMarkLookMs);
     }
     File file;
     Adopt(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_ALWAYS,

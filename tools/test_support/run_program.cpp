@@ -49,6 +49,10 @@ int ExitStatus(int waitStatus) {
 }
 #endif
 
+#ifdef _WIN32
+constexpr int kStartAttempts = 3;
+#endif
+
 RunResult RunProgram(const std::string& program, const fs::path& dir, const std::string& args,
                      const fs::path& scratch, const RunOptions& options) {
     static std::atomic<int> runs{0};
@@ -62,7 +66,14 @@ RunResult RunProgram(const std::string& program, const fs::path& dir, const std:
     const std::string command = "\"cd /d " + Arg(dir.u8string()) + " && " + Arg(program) + " " +
                                 args + " >" + Arg(out.u8string()) + " 2>" + Arg(err.u8string()) +
                                 " <NUL\"";
-    run.status = ::_wsystem(Wide(command).c_str());
+    // -1: the command interpreter itself did not start, which wine can fail to do when many
+    // processes start at once; the program never ran, so start it again.
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        run.status = ::_wsystem(Wide(command).c_str());
+        if (run.status != -1) {
+            break;
+        }
+    }
 #else
     const std::string command = "cd " + Arg(dir.string()) + " && " + options.prefix + " exec " +
                                 options.launcher + " " + Arg(program) + " " + args + " >" +
