@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 example="$root/examples/c_firmware"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-jobs=${JOBS:-6}
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}  # as .ci/run sets it
 
 step() { printf '\n== %s\n' "$*"; }
 fail() {

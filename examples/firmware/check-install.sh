@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 example="$root/examples/firmware"
 checks="$example/checks"
 arm_toolchain="$root/cmake/arm-none-eabi.cmake"
-jobs=6
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}  # as .ci/run sets it
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log="$work/last.log"
