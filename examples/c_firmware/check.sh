@@ -16,10 +16,10 @@ fail() {
 }
 
 step "install the host and the device builds"
-cmake -S "$root" -B "$work/build-host" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -B "$work/build-host" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work/build-host" -j"$jobs" >/dev/null
 cmake --install "$work/build-host" --prefix "$work/host" >/dev/null
-cmake -S "$root" -B "$work/build-arm" --toolchain "$root/cmake/arm-none-eabi.cmake" \
+cmake -S "$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -B "$work/build-arm" --toolchain "$root/cmake/arm-none-eabi.cmake" \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work/build-arm" -j"$jobs" >/dev/null
 cmake --install "$work/build-arm" --prefix "$work/arm" >/dev/null
@@ -44,7 +44,7 @@ grep -q " T CPerma_WriteDefaults$" "$work/arm.syms" || fail "the C interface is 
     fail "C++ runtime or the host stand-in linked into the C firmware"
 
 step "host C program from the source tree"
-cmake -S "$example" -B "$work/example-tree" -DPERMA_SOURCE_DIR="$root" -DBUILD_TESTING=OFF >/dev/null
+cmake -S "$example" -B "$work/example-tree" -DPERMA_SOURCE_DIR="$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work/example-tree" -j"$jobs"
 "$work/example-tree/c_firmware" || fail "C program built from the source tree"
 

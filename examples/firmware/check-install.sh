@@ -50,10 +50,10 @@ first_entry() {
 }
 
 step "install the host and the device builds"
-quiet cmake -S "$root" -B "$work/build-host" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+quiet cmake -S "$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -B "$work/build-host" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 build "$work/build-host"
 quiet cmake --install "$work/build-host" --prefix "$work/host"
-quiet cmake -S "$root" -B "$work/build-arm" --toolchain "$arm_toolchain" \
+quiet cmake -S "$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -B "$work/build-arm" --toolchain "$arm_toolchain" \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF
 build "$work/build-arm"
 quiet cmake --install "$work/build-arm" --prefix "$work/arm"
@@ -196,7 +196,7 @@ built "tables.cpp" || fail "make kept the 27 degree table when going back to 15"
 
 step "the checkout as a subproject of a host build, without GoogleTest"
 tree="$work/sub-host"
-quiet cmake -S "$example" -B "$tree" -DPERMA_SOURCE_DIR="$root" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+quiet cmake -S "$example" -B "$tree" -DPERMA_SOURCE_DIR="$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 build "$tree"
 "$tree/firmware" >/dev/null || fail "example built from the source tree"
 one_table nm "$tree/firmware"
@@ -210,7 +210,7 @@ quiet cmake --install "$tree" --prefix "$work/sub-install"
 
 step "the checkout as a subproject of an ARM build: it builds its own host hypso"
 tree="$work/sub-arm"
-quiet cmake -S "$example" -B "$tree" --toolchain "$arm_toolchain" -DPERMA_SOURCE_DIR="$root" \
+quiet cmake -S "$example" -B "$tree" --toolchain "$arm_toolchain" -DPERMA_SOURCE_DIR="$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 build "$tree"
 built "Generating altitude tables hypso15.txt for firmware" || fail "no tables in the ARM subproject"
