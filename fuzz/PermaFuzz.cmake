@@ -4,7 +4,7 @@
 # test, which alone gets comparison tracing. The seed directory <dir> is committed and never
 # minimised: a crash found later joins it as one more file. The test <name>_seeds runs the
 # program once on every file there and checks that the directory holds an input of each
-# length in SIZES, the limits the program's decoder has (sized-seeds makes such inputs).
+# length in SIZES, the limits the program's decoder has.
 # The target fuzz_<name> fuzzes it in one process for PERMA_FUZZ_SECONDS from those seeds,
 # an input that takes over 10 s counting as a failure; the target fuzz runs every one.
 include_guard(GLOBAL)

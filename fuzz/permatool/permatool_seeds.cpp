@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "image_reference.h"
+#include "seed_file.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ using perma_cases::kSettingCount;
 using perma_cases::kSettings;
 using perma_cases::RecordOffset;
 using perma_cases::Setting;
-
-struct Seed {
-    std::string name;
-    Bytes bytes;
-};
+using perma_fuzz::Seed;
 
 void SetField(Bytes& image, int record, int field, int value) {
     const Field& f = kFields[field];
@@ -97,17 +94,6 @@ Bytes Resized(Bytes bytes, std::size_t size) {
     return bytes;
 }
 
-bool Write(const std::string& dir, const Seed& seed) {
-    const std::string path = dir + "/" + seed.name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), f) == seed.bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,10 +123,5 @@ int main(int argc, char** argv) {
                 {name, limit == kImageSize ? Resized(flights, size) : Dump(flights, size, true)});
         }
     }
-    for (const Seed& seed : seeds) {
-        if (!Write(argv[1], seed)) {
-            return 1;
-        }
-    }
-    return 0;
+    return perma_fuzz::WriteSeeds(argv[1], seeds) ? 0 : 1;
 }

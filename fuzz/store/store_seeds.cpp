@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "seed_file.h"
 #include "store_input.h"
 
 namespace {
 
 using namespace store_fuzz;
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Seed {
-    std::string name;
-    Bytes bytes;
-};
+using perma_fuzz::Bytes;
+using perma_fuzz::Seed;
 
 Bytes Start(std::uint32_t imageSeed, std::uint8_t drift) {
     Bytes b;
@@ -175,17 +172,6 @@ Bytes OfLength(std::size_t length) {
     return b;
 }
 
-bool Write(const std::string& dir, const Seed& seed) {
-    const std::string path = dir + "/" + seed.name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        std::perror(path.c_str());
-        return false;
-    }
-    const bool ok = std::fwrite(seed.bytes.data(), 1, seed.bytes.size(), f) == seed.bytes.size();
-    return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -219,9 +205,6 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "seed %s is longer than an input is read\n", seed.name.c_str());
             return 1;
         }
-        if (!Write(argv[1], seed)) {
-            return 1;
-        }
     }
-    return 0;
+    return perma_fuzz::WriteSeeds(argv[1], seeds) ? 0 : 1;
 }
