@@ -20,7 +20,7 @@ constexpr std::size_t kChecksum = perma_cases::kChecksumOffset;
 constexpr std::size_t kDumpImageAt = 0x4004;  // where the device keeps the image
 constexpr std::size_t kMinDumpSize = kDumpImageAt + kImageSize;
 constexpr std::size_t kMaxDumpSize = 0x10000;  // all of backup memory
-constexpr int kRecordCount = 50;
+constexpr int kRecordCount = perma_cases::kRecordCount;
 constexpr int kNotAnImage = -1;
 
 // File offset of the image in a file of `size` bytes, or kNotAnImage.

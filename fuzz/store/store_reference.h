@@ -20,7 +20,7 @@ class Reference {
   public:
     static constexpr int kImageSize = perma_cases::kImageSize;
     static constexpr int kChecksum = perma_cases::kChecksumOffset;
-    static constexpr int kRecordCount = 50;
+    static constexpr int kRecordCount = perma_cases::kRecordCount;
 
     explicit Reference(const std::uint8_t* bytes) {
         for (int k = 0; k < kImageSize; ++k) {

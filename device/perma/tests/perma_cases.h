@@ -12,6 +12,7 @@ namespace perma_cases {
 
 constexpr int kImageSize = 909;
 constexpr int kChecksumOffset = 908;
+constexpr int kRecordCount = 50;
 constexpr int kDefaultChecksum = 123;
 constexpr int kReservedOffsets[] = {5, 6, 7};
 
