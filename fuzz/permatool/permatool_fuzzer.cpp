@@ -674,43 +674,59 @@ void CheckReports(const Bytes& input, long imageAt) {
 }
 
 // fix or reset: `result` is the image the command must leave; `older` an older FILE.bak.
-// Writes the input as the file and, when `older`, an older FILE.bak made from it, which it
-// returns; clears backup memory's record of the last command.
-Bytes PrepareChange(const Bytes& input, bool older) {
+// A changing command's run: its output and the older FILE.bak it found, if any.
+struct ChangeRun {
+    Output o;
+    bool older;
+    Bytes olderBackup;
+    const Bytes* BackupBefore() const { return older ? &olderBackup : nullptr; }
+};
+
+// Writes the input as the file and, when `older`, an older FILE.bak made from it, scribbles
+// over backup memory and runs `args`.
+ChangeRun RunChange(const Bytes& input, bool older, const std::vector<std::string>& args) {
     const Scratch& s = TheScratch();
     WriteFile(s.file, input);
-    Bytes olderBackup;
+    ChangeRun run{{}, older, {}};
     if (older) {
-        olderBackup.assign(input.begin(), input.begin() + std::min<std::size_t>(input.size(), 7));
-        olderBackup.push_back('~');
-        WriteFile(s.backup, olderBackup);
+        run.olderBackup.assign(input.begin(),
+                               input.begin() + std::min<std::size_t>(input.size(), 7));
+        run.olderBackup.push_back('~');
+        WriteFile(s.backup, run.olderBackup);
     } else {
         ::unlink(s.backup.c_str());
     }
     Scribble();
-    return olderBackup;
+    run.o = RunTool(args);
+    return run;
 }
 
 // Nothing changed: neither the file nor FILE.bak, and backup memory holds `image`.
-void ExpectNothingWritten(const Bytes& input, const Bytes* backupBefore,
-                          const std::uint8_t* image) {
+void ExpectNothingWritten(const Bytes& input, const ChangeRun& run, const std::uint8_t* image) {
     ExpectMemory(image);
     ExpectFile(TheScratch().file, &input);
-    ExpectFile(TheScratch().backup, backupBefore);
+    ExpectFile(TheScratch().backup, run.BackupBefore());
+}
+
+// True when the input is no image, after checking the run refused it for its size.
+bool RefusedForSize(const Bytes& input, long imageAt, const ChangeRun& run) {
+    if (imageAt != kNotAnImage) {
+        return false;
+    }
+    ExpectRefused(run.o, input.size());
+    ExpectNothingWritten(input, run, nullptr);
+    return true;
 }
 
 void CheckChange(const Bytes& input, long imageAt, const char* command, bool older,
                  Bytes (*result)(const std::uint8_t* image)) {
     const Scratch& s = TheScratch();
     gStep = command;
-    const Bytes olderBackup = PrepareChange(input, older);
-    const Bytes* backupBefore = older ? &olderBackup : nullptr;
-    const Output o = RunTool({command, s.file});
-    if (imageAt == kNotAnImage) {
-        ExpectRefused(o, input.size());
-        ExpectNothingWritten(input, backupBefore, nullptr);
+    const ChangeRun run = RunChange(input, older, {command, s.file});
+    if (RefusedForSize(input, imageAt, run)) {
         return;
     }
+    const Output& o = run.o;
     const std::uint8_t* image = input.data() + imageAt;
     const Decoded d = Decode(image);
     const Bytes want = result(image);
@@ -721,7 +737,7 @@ void CheckChange(const Bytes& input, long imageAt, const char* command, bool old
         const std::string said = reset ? "image already at factory values" : "checksum already ok";
         Expect(o.out == s.file + ": " + said + "; file not changed\n", "unchanged", o.out);
         ExpectFile(s.file, &input);
-        ExpectFile(s.backup, backupBefore);
+        ExpectFile(s.backup, run.BackupBefore());
         return;
     }
     TextReader r(o.out);
@@ -757,14 +773,12 @@ void CheckSet(const Bytes& input, long imageAt, bool older) {
     const int setting = static_cast<int>(draw % perma_cases::kSettingCount);
     const perma_cases::Setting& set = kSettings[setting];
     const int value = set.lo + static_cast<int>((draw >> 8) % (set.hi - set.lo + 1));
-    const Bytes olderBackup = PrepareChange(input, older);
-    const Bytes* backupBefore = older ? &olderBackup : nullptr;
-    const Output o = RunTool({"set", s.file, set.name + std::string("=") + std::to_string(value)});
-    if (imageAt == kNotAnImage) {
-        ExpectRefused(o, input.size());
-        ExpectNothingWritten(input, backupBefore, nullptr);
+    const ChangeRun run = RunChange(
+        input, older, {"set", s.file, set.name + std::string("=") + std::to_string(value)});
+    if (RefusedForSize(input, imageAt, run)) {
         return;
     }
+    const Output& o = run.o;
     const std::uint8_t* image = input.data() + imageAt;
     const Decoded d = Decode(image);
     if (d.Bad()) {
@@ -774,14 +788,14 @@ void CheckSet(const Bytes& input, long imageAt, bool older) {
                o.err);
         ReadChecksumText(r, d, o.err);
         Expect(r.Literal("; run fix or reset first\n") && r.AtEnd(), "refusal", o.err);
-        ExpectNothingWritten(input, backupBefore, image);
+        ExpectNothingWritten(input, run, image);
         return;
     }
     ExpectStatus(o, permatool::kDone, true);
     if (d.stored[setting] == value) {
         Expect(o.out == s.file + ": settings already hold those values; file not changed\n",
                "unchanged", o.out);
-        ExpectNothingWritten(input, backupBefore, image);
+        ExpectNothingWritten(input, run, image);
         return;
     }
     Bytes want(image, image + kImageSize);
