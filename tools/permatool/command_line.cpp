@@ -46,6 +46,10 @@ const char kExitStatus[] =
     "  4  fix, reset, set: FILE is as it was, but FILE.bak could not be put back (see the "
     "message)\n";
 
+// Columns of the settings in the help: names, then range.
+constexpr std::size_t kNamesWidth = 24;
+constexpr std::size_t kRangeWidth = 16;
+
 // Longest digit string read as a number; longer ones are out of every range anyway.
 constexpr std::size_t kMaxDigits = 9;
 constexpr long kPastEveryRange = 1000000000L;  // has kMaxDigits + 1 digits
@@ -126,8 +130,8 @@ std::string SettingsHelp() {
     for (const Setting& s : kSettings) {
         const std::string names = std::string(s.name) + ", " + s.field;
         const std::string range = RangeText(s);
-        text += "  " + names + std::string(24 - names.size(), ' ') + range +
-                std::string(16 - range.size(), ' ') + s.help + "\n";
+        text += "  " + names + std::string(kNamesWidth - names.size(), ' ') + range +
+                std::string(kRangeWidth - range.size(), ' ') + s.help + "\n";
     }
     return text;
 }

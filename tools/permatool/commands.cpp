@@ -58,10 +58,9 @@ Outcome Reset(const ImageFile& file, std::ostream& out) {
 
 // "sink 250 -> 120 cm/s"; a stored byte outside the read range is shown with what it reads as.
 std::string DescribeChange(const Setting& setting, int stored, int read, int value) {
-    const std::string unit = *setting.unit != '\0' ? std::string(" ") + setting.unit : "";
     const std::string was =
         std::to_string(stored) + (stored != read ? " (read as " + std::to_string(read) + ")" : "");
-    return std::string(setting.name) + " " + was + " -> " + std::to_string(value) + unit;
+    return std::string(setting.name) + " " + was + " -> " + WithUnit(setting, value);
 }
 
 // Writes through the store's own writes, so a consistent checksum stays so; a bad one is

@@ -33,9 +33,12 @@ std::string SettingNames() {
     return names;
 }
 
+std::string WithUnit(const Setting& setting, int value) {
+    return std::to_string(value) + (*setting.unit != '\0' ? std::string(" ") + setting.unit : "");
+}
+
 std::string RangeText(const Setting& setting) {
-    const std::string unit = *setting.unit != '\0' ? std::string(" ") + setting.unit : "";
-    return std::to_string(setting.lo) + " to " + std::to_string(setting.hi) + unit;
+    return std::to_string(setting.lo) + " to " + WithUnit(setting, setting.hi);
 }
 
 }  // namespace permatool

@@ -31,6 +31,9 @@ const Setting* FindSetting(const std::string& name);
 // "table, sink, window, record, filter"
 std::string SettingNames();
 
+// "120 cm/s", "3"
+std::string WithUnit(const Setting& setting, int value);
+
 // "0 to 39", "50 to 250 cm/s"
 std::string RangeText(const Setting& setting);
 
