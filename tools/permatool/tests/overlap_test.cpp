@@ -40,7 +40,7 @@ TEST_F(Overlap, FixAndResetTogetherReportWhatTheFileHolds) {
         ASSERT_EQ(reset.status, 0) << reset.err;
         EXPECT_TRUE(Says(reset, "image reset to factory values")) << reset.out;
         EXPECT_EQ(Read("bad.img"), FactoryImage());
-        if (Says(fix, "checksum set to 164 (was 165)")) {
+        if (Says(fix, "checksum set to 230 (was 231)")) {
             // fix went first, and reset kept the fixed file.
             ++fixFirst;
             EXPECT_EQ(Read("bad.img.bak"), FlightsImage());
@@ -69,7 +69,7 @@ TEST_F(Overlap, ARunThatFindsTheFileLockedWaitsThenSaysItIsBusy) {
 
     const RunResult check = Permatool("check bad.img");
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out, "bad.img: checksum bad (stored 165, data sum 164)" + kEol);
+    EXPECT_EQ(check.out, "bad.img: checksum bad (stored 231, data sum 230)" + kEol);
     for (const std::string command : {"fix", "reset"}) {
         const auto start = std::chrono::steady_clock::now();
         const RunResult run = Permatool(command + " bad.img");

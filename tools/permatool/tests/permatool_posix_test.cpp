@@ -70,7 +70,7 @@ TEST_F(PosixRewrite, ThroughSymbolicLinksNamesTheRealBackup) {
     const RunResult fix = Permatool("fix link.bin");
     ASSERT_EQ(fix.status, 0) << fix.err;
     EXPECT_EQ(fix.out,
-              "link.bin: checksum set to 164 (was 165); original kept as "
+              "link.bin: checksum set to 230 (was 231); original kept as "
               "dumps/old/bad.bin.bak\n");
     EXPECT_TRUE(fs::is_symlink(dir() / "link.bin"));
     EXPECT_TRUE(fs::is_symlink(dir() / "dumps" / "hop.bin"));
@@ -129,7 +129,7 @@ TEST_F(PosixRewrite, APathWithALineBreakStaysOneLine) {
     const RunResult fix = Permatool("fix " + Arg("two\nlines.img"));
     EXPECT_EQ(fix.status, 0) << fix.err;
     EXPECT_EQ(fix.out,
-              "two\\nlines.img: checksum set to 164 (was 165); original kept as "
+              "two\\nlines.img: checksum set to 230 (was 231); original kept as "
               "two\\nlines.img.bak\n");
     const RunResult missing = Permatool("check " + Arg("no\nsuch\r.img"));
     EXPECT_EQ(missing.status, 2);

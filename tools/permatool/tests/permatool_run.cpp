@@ -54,9 +54,10 @@ Bytes FlightsImage() {
     // Every field at its largest: the table must widen its columns, not break them.
     WriteFlight(perma,
                 {2, 255, 255, 255, 255, 255, 255, 255, 255, 65535, 65535, 65535, 65535, 65535});
-    // One field off its factory value is enough to make a record used, the last one and the
-    // first one alike.
-    perma.WriteLaunchAltM(48, 1210);
+    // One field off its factory value is enough to make a record used, the first word field
+    // and the last field alike. 511 is 0x01FF, whose bytes add up to 256: the checksum stays
+    // what it is without this record.
+    perma.WriteLaunchAltM(48, 511);
     perma.WriteMaxSRCm(49, 1);
     perma.WriteCurInx(3);
     return CurrentImage();

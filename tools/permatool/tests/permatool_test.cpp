@@ -113,7 +113,7 @@ TEST_F(Log, TableHasOneAlignedRowPerRecordAndMarksFactoryRecordsUnused) {
         EXPECT_EQ(line.substr(2), kUnusedRow3.substr(2)) << "record " << i;
     }
     EXPECT_EQ(lines[49],
-              "48      00-01-01      0:00:00    00:00            1210            0           0    "
+              "48      00-01-01      0:00:00    00:00             511            0           0    "
               "             0                0");
     EXPECT_EQ(lines[50],
               "49      00-01-01      0:00:00    00:00               0            0           0    "
@@ -178,7 +178,7 @@ TEST_F(Log, CsvHasAHeaderRowAndCrLfLineEnds) {
     for (int i = 3; i < 48; ++i) {
         EXPECT_EQ(lines[1 + i], std::to_string(i) + ",0,1,1,0,0,0,0,0,0,0,0,0,0,unused");
     }
-    EXPECT_EQ(lines[49], "48,0,1,1,0,0,0,0,0,1210,0,0,0,0,used");
+    EXPECT_EQ(lines[49], "48,0,1,1,0,0,0,0,0,511,0,0,0,0,used");
     EXPECT_EQ(lines[50], "49,0,1,1,0,0,0,0,0,0,0,0,0,1,used");
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << "bare line feed in: " << line;
@@ -197,7 +197,7 @@ TEST_F(Dumps, ReadLikeTheImageAlone) {
         EXPECT_EQ(dump.status, 0) << command;
         EXPECT_EQ(dump.err, "") << command;
         const std::string expected =
-            command == "check" ? "flights.bin: checksum ok (164)" + kEol : image.out;
+            command == "check" ? "flights.bin: checksum ok (230)" + kEol : image.out;
         EXPECT_EQ(dump.out, expected) << command;
     }
 }
@@ -220,7 +220,7 @@ TEST_F(BadChecksum, CheckSaysSoWithStatus1) {
     for (const std::string name : {"bad.img", "bad.bin"}) {
         const RunResult run = Permatool("check " + name);
         EXPECT_EQ(run.status, 1) << name;
-        EXPECT_EQ(run.out, name + ": checksum bad (stored 165, data sum 164)" + kEol);
+        EXPECT_EQ(run.out, name + ": checksum bad (stored 231, data sum 230)" + kEol);
         EXPECT_EQ(run.err, "");
     }
 }
@@ -233,14 +233,14 @@ TEST_F(BadChecksum, ShowAndLogStillPrintWithAWarning) {
         const RunResult bad = Permatool(command + " bad.img");
         EXPECT_EQ(bad.status, 0) << command;
         EXPECT_EQ(bad.err,
-                  "permatool: bad.img: warning: checksum bad (stored 165, data sum 164), "
+                  "permatool: bad.img: warning: checksum bad (stored 231, data sum 230), "
                   "showing the bytes as stored" +
                       kEol)
             << command;
         if (command == "show") {
             std::vector<std::string> lines = Lines(good.out);
             ASSERT_GT(lines.size(), 6u);
-            lines[6] = "checksum: bad (stored 165, data sum 164)";  // after the five settings
+            lines[6] = "checksum: bad (stored 231, data sum 230)";  // after the five settings
             EXPECT_EQ(Lines(bad.out), lines);
         } else {
             EXPECT_EQ(bad.out, good.out) << command;
@@ -287,7 +287,7 @@ TEST_F(Rewrite, FixSetsOnlyTheChecksumByte) {
     for (const RewriteCase& c : RewriteCases()) {
         SCOPED_TRACE(c.name);
         // The damaged fixture is the flights image with its checksum byte off by one.
-        EXPECT_EQ(RewriteImage("fix", c, "checksum set to 164 (was 165)"), FlightsImage());
+        EXPECT_EQ(RewriteImage("fix", c, "checksum set to 230 (was 231)"), FlightsImage());
     }
 }
 
@@ -306,11 +306,11 @@ TEST_F(Rewrite, NamesKeepEveryCharacter) {
     const RunResult fix = Permatool("fix " + Arg(name));
     EXPECT_EQ(fix.status, 0) << fix.err;
     EXPECT_EQ(fix.out,
-              name + ": checksum set to 164 (was 165); original kept as " + name + ".bak" + kEol);
+              name + ": checksum set to 230 (was 231); original kept as " + name + ".bak" + kEol);
     EXPECT_EQ(Read(name), FlightsImage());
     EXPECT_EQ(Read(name + ".bak"), BadChecksumImage());
     const RunResult check = Permatool("check " + Arg(name));
-    EXPECT_EQ(check.out, name + ": checksum ok (164)" + kEol);
+    EXPECT_EQ(check.out, name + ": checksum ok (230)" + kEol);
     const RunResult missing = Permatool("show " + Arg("Flüge/нет.img"));
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err, "permatool: Flüge/нет.img: No such file or directory" + kEol);

@@ -147,7 +147,7 @@ TEST_F(Set, ABadChecksumIsRefusedWithStatus2AndNothingWritten) {
         EXPECT_EQ(run.status, 2) << name;
         EXPECT_EQ(run.out, "") << name;
         EXPECT_EQ(run.err, "permatool: " + name +
-                               ": checksum bad (stored 165, data sum 164); run fix or reset "
+                               ": checksum bad (stored 231, data sum 230); run fix or reset "
                                "first" +
                                kEol);
     }

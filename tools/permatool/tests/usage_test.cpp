@@ -149,11 +149,11 @@ TEST_F(Usage, DoubleDashEndsTheOptions) {
     // A bare - is a FILE like any other, not an option.
     const RunResult bare = Permatool("check -");
     EXPECT_EQ(bare.status, 0) << bare.err;
-    EXPECT_EQ(bare.out, "-: checksum ok (164)" + kEol);
+    EXPECT_EQ(bare.out, "-: checksum ok (230)" + kEol);
     Write("--csv", BadChecksumImage());
     const RunResult check = Permatool("check -- -x.img");
     EXPECT_EQ(check.status, 0);
-    EXPECT_EQ(check.out, "-x.img: checksum ok (164)" + kEol);
+    EXPECT_EQ(check.out, "-x.img: checksum ok (230)" + kEol);
     const RunResult log = Permatool("log --csv -- --csv");
     EXPECT_EQ(log.status, 0);
     EXPECT_EQ(Lines(log.out, "\r\n").size(), 51u);
