@@ -1,7 +1,7 @@
 // Feeds permatool's library the input as a file and runs every command on it. A file is
 // refused exactly when its size is wrong; a file taken has exactly its image in backup
 // memory and nothing else there changes; every report parses back to the values the layout
-// gives; fix and reset write the image the layout gives and keep the file as it was in
+// gives; fix, reset and set write the image the layout gives and keep the file as it was in
 // FILE.bak, or write nothing when the image stays as it is. Backup memory is scribbled
 // over before each command, so a result that depends on anything but the image shows.
 #include <dirent.h>
@@ -259,10 +259,79 @@ bool RightAligned(const std::string& line, std::size_t at, std::size_t width, st
     return digits != std::string::npos && digits >= indent && r.Number(value) && r.AtEnd();
 }
 
+// "2.50 m/s": cm/s in metres, exactly two decimals.
+bool ReadMetresPerSec(TextReader& r, int* cmPerSec) {
+    int whole = 0, hundredths = 0;
+    const bool ok =
+        r.Number(&whole) && r.Literal(".") && r.Number(&hundredths, 2) && r.Literal(" m/s");
+    *cmPerSec = whole * 100 + hundredths;
+    return ok;
+}
+
+// The altitude table's line: its reference pressure, and a shift from table 20 of about
+// 4.2 m a table in the direction of the index.
+void CheckTableInUse(TextReader& r, const std::string& line, int table) {
+    constexpr int kNominalTable = 20;
+    int index = 0, pressure = 0, metres = 0, tenths = 0;
+    Expect(r.Number(&index) && r.Literal(": sea-level pressure ") && r.Number(&pressure) &&
+               r.Literal(" Pa, altitude "),
+           "altitude table in use", line);
+    ExpectValue("table in use", index, table);
+    ExpectValue("reference pressure", pressure, 100325 + 50 * table);
+    const bool up = r.Literal("+");
+    Expect(up || r.Literal("-"), "shift sign", line);
+    Expect(r.Number(&metres) && r.Literal(".") && r.Number(&tenths) &&
+               r.Literal(" m from table 20 (at 101325 Pa and 15 degrees C)") && r.AtEnd(),
+           "altitude shift", line);
+    const int steps = table - kNominalTable;
+    const int shiftDm = 10 * metres + tenths;
+    Expect(steps == 0 ? shiftDm == 0 && up : up == (steps > 0), "shift direction", line);
+    Expect(shiftDm >= 39 * std::abs(steps) && shiftDm <= 43 * std::abs(steps), "shift size", line);
+}
+
+// The lines after "In use:": the values as read, in a pilot's words.
+void CheckInUse(const std::vector<std::string>& lines, std::size_t first, const Decoded& d) {
+    using namespace perma_cases;
+    const struct {
+        const char* label;
+        int setting;
+    } kInUse[] = {
+        {"  altitude table   ", kSettingHypsoSel},
+        {"  sink threshold   ", kSettingSinkThresholdCm},
+        {"  time window      ", kSettingWindowSecs},
+        {"  filter constant  ", kSettingKLPFC},
+        {"  current record   ", kSettingCurInx},
+    };
+    for (std::size_t k = 0; k < sizeof kInUse / sizeof kInUse[0]; ++k) {
+        const std::string& line = lines[first + k];
+        const int want = d.read[kInUse[k].setting];
+        TextReader r(line);
+        Expect(r.Literal(kInUse[k].label), "in-use label", line);
+        int value = 0;
+        switch (kInUse[k].setting) {
+            case kSettingHypsoSel:
+                CheckTableInUse(r, line, want);
+                continue;
+            case kSettingSinkThresholdCm:
+                Expect(ReadMetresPerSec(r, &value), "sink threshold in use", line);
+                break;
+            case kSettingWindowSecs:
+                Expect(r.Number(&value) && r.Literal(" s"), "time window in use", line);
+                break;
+            default:
+                Expect(r.Number(&value), "value in use", line);
+                break;
+        }
+        Expect(r.AtEnd(), "text after the value in use", line);
+        ExpectValue(kInUse[k].label, value, want);
+    }
+}
+
 void CheckSettings(const std::string& text, const Decoded& d) {
     std::vector<std::string> lines;
-    Expect(SplitLines(text, "\n", &lines) && lines.size() == perma_cases::kSettingCount + 2,
-           "not a heading, five settings and the checksum", text);
+    constexpr std::size_t kInUseAt = perma_cases::kSettingCount + 4;
+    Expect(SplitLines(text, "\n", &lines) && lines.size() == kInUseAt + perma_cases::kSettingCount,
+           "not a heading, five settings, the checksum and the five in use", text);
     std::size_t nameWidth = 0;
     for (const char* name : kSettingNames) {
         nameWidth = std::max(nameWidth, std::strlen(name));
@@ -283,10 +352,12 @@ void CheckSettings(const std::string& text, const Decoded& d) {
         const std::string mark = line.substr(nameWidth + 14);
         Expect(mark == (d.stored[s] != d.read[s] ? "  out of range" : ""), "range mark", line);
     }
-    TextReader r(lines.back());
+    TextReader r(lines[perma_cases::kSettingCount + 1]);
     Expect(r.Literal("checksum: "), "checksum line", text);
     ReadChecksumText(r, d, text);
     Expect(r.AtEnd(), "text after the checksum", text);
+    Expect(lines[kInUseAt - 2].empty() && lines[kInUseAt - 1] == "In use:", "in use heading", text);
+    CheckInUse(lines, kInUseAt, d);
 }
 
 // One table cell's values in image order of the fields it shows.
@@ -322,10 +393,68 @@ void CheckCell(std::size_t column, const std::string& cell, int i, const Record&
     }
 }
 
+// "2874 m (record 1)" or "none": the first record in use with the largest `field`.
+void CheckBest(const std::string& line, const std::string& label, int field, const Decoded& d) {
+    int best = -1;
+    for (int i = 0; i < kRecordCount; ++i) {
+        if (!d.unused[i] && (best < 0 || d.records[i][field] > d.records[best][field])) {
+            best = i;
+        }
+    }
+    TextReader r(line);
+    Expect(r.Literal(label + ": "), "best label", line);
+    if (best < 0) {
+        Expect(r.Literal("none") && r.AtEnd(), "best of nothing", line);
+        return;
+    }
+    int value = 0, record = 0;
+    const bool metres = field == perma_cases::kFieldMaxAltM;
+    Expect((metres ? r.Number(&value) && r.Literal(" m") : ReadMetresPerSec(r, &value)) &&
+               r.Literal(" (record ") && r.Number(&record) && r.Literal(")") && r.AtEnd(),
+           "best", line);
+    ExpectValue(label.c_str(), value, d.records[best][field]);
+    ExpectValue("record of the best", record, best);
+}
+
+// The totals after the table, over the records in use.
+void CheckTotals(const std::vector<std::string>& lines, std::size_t first, const Decoded& d) {
+    using perma_cases::kFieldFHrs;
+    using perma_cases::kFieldFMin;
+    using perma_cases::kFieldFSec;
+    using perma_cases::kFieldMaxAltM;
+    using perma_cases::kFieldMaxCRCm;
+    using perma_cases::kFieldMaxSRCm;
+    int inUse = 0;
+    long secs = 0;
+    for (int i = 0; i < kRecordCount; ++i) {
+        if (!d.unused[i]) {
+            const Record& rec = d.records[i];
+            ++inUse;
+            secs += rec[kFieldFHrs] * 3600L + rec[kFieldFMin] * 60L + rec[kFieldFSec];
+        }
+    }
+    Expect(lines[first].empty(), "empty line before the totals", lines[first]);
+    Expect(lines[first + 1] ==
+               "records in use: " + std::to_string(inUse) + " of " + std::to_string(kRecordCount),
+           "records in use", lines[first + 1]);
+    TextReader r(lines[first + 2]);
+    int hours = 0, mins = 0, s = 0;
+    Expect(r.Literal("total time in the air: ") && r.Number(&hours) && r.Literal(":") &&
+               r.Number(&mins, 2) && r.Literal(":") && r.Number(&s, 2) && r.AtEnd() && mins < 60 &&
+               s < 60,
+           "time in the air", lines[first + 2]);
+    ExpectValue("seconds in the air", static_cast<int>(hours * 3600L + mins * 60L + s),
+                static_cast<int>(secs));
+    CheckBest(lines[first + 3], "highest maximum altitude", kFieldMaxAltM, d);
+    CheckBest(lines[first + 4], "strongest climb", kFieldMaxCRCm, d);
+    CheckBest(lines[first + 5], "strongest sink", kFieldMaxSRCm, d);
+}
+
 void CheckLogTable(const std::string& text, const Decoded& d) {
     std::vector<std::string> lines;
-    Expect(SplitLines(text, "\n", &lines) && lines.size() == kRecordCount + 1,
-           "not a heading and fifty records", text);
+    constexpr std::size_t kTotalsAt = kRecordCount + 1;
+    Expect(SplitLines(text, "\n", &lines) && lines.size() == kTotalsAt + 6,
+           "not a heading, fifty records and the totals", text);
     // The heading gives each column's width: right-aligned, two spaces apart.
     std::size_t start[kTableColumns], width[kTableColumns], widest[kTableColumns];
     std::size_t at = 0;
@@ -362,6 +491,7 @@ void CheckLogTable(const std::string& text, const Decoded& d) {
                  widest[c]);
         }
     }
+    CheckTotals(lines, kTotalsAt, d);
 }
 
 std::vector<std::string> SplitFields(const std::string& line) {
@@ -544,29 +674,59 @@ void CheckReports(const Bytes& input, long imageAt) {
 }
 
 // fix or reset: `result` is the image the command must leave; `older` an older FILE.bak.
+// A changing command's run: its output and the older FILE.bak it found, if any.
+struct ChangeRun {
+    Output o;
+    bool older;
+    Bytes olderBackup;
+    const Bytes* BackupBefore() const { return older ? &olderBackup : nullptr; }
+};
+
+// Writes the input as the file and, when `older`, an older FILE.bak made from it, scribbles
+// over backup memory and runs `args`.
+ChangeRun RunChange(const Bytes& input, bool older, const std::vector<std::string>& args) {
+    const Scratch& s = TheScratch();
+    WriteFile(s.file, input);
+    ChangeRun run{{}, older, {}};
+    if (older) {
+        run.olderBackup.assign(input.begin(),
+                               input.begin() + std::min<std::size_t>(input.size(), 7));
+        run.olderBackup.push_back('~');
+        WriteFile(s.backup, run.olderBackup);
+    } else {
+        ::unlink(s.backup.c_str());
+    }
+    Scribble();
+    run.o = RunTool(args);
+    return run;
+}
+
+// Nothing changed: neither the file nor FILE.bak, and backup memory holds `image`.
+void ExpectNothingWritten(const Bytes& input, const ChangeRun& run, const std::uint8_t* image) {
+    ExpectMemory(image);
+    ExpectFile(TheScratch().file, &input);
+    ExpectFile(TheScratch().backup, run.BackupBefore());
+}
+
+// True when the input is no image, after checking the run refused it for its size.
+bool RefusedForSize(const Bytes& input, long imageAt, const ChangeRun& run) {
+    if (imageAt != kNotAnImage) {
+        return false;
+    }
+    ExpectRefused(run.o, input.size());
+    ExpectNothingWritten(input, run, nullptr);
+    return true;
+}
+
 void CheckChange(const Bytes& input, long imageAt, const char* command, bool older,
                  Bytes (*result)(const std::uint8_t* image)) {
     const Scratch& s = TheScratch();
     gStep = command;
-    WriteFile(s.file, input);
-    Bytes olderBackup;
-    if (older) {
-        olderBackup.assign(input.begin(), input.begin() + std::min<std::size_t>(input.size(), 7));
-        olderBackup.push_back('~');
-        WriteFile(s.backup, olderBackup);
-    } else {
-        ::unlink(s.backup.c_str());
-    }
-    const Bytes* backupBefore = older ? &olderBackup : nullptr;
-    Scribble();
-    const Output o = RunTool({command, s.file});
-    if (imageAt == kNotAnImage) {
-        ExpectRefused(o, input.size());
-        ExpectMemory(nullptr);
-        ExpectFile(s.file, &input);
-        ExpectFile(s.backup, backupBefore);
+    const ChangeRun run = RunChange(input, older, {command, s.file});
+    if (RefusedForSize(input, imageAt, run)) {
         return;
     }
+    const Output& o = run.o;
     const std::uint8_t* image = input.data() + imageAt;
     const Decoded d = Decode(image);
     const Bytes want = result(image);
@@ -577,7 +737,7 @@ void CheckChange(const Bytes& input, long imageAt, const char* command, bool old
         const std::string said = reset ? "image already at factory values" : "checksum already ok";
         Expect(o.out == s.file + ": " + said + "; file not changed\n", "unchanged", o.out);
         ExpectFile(s.file, &input);
-        ExpectFile(s.backup, backupBefore);
+        ExpectFile(s.backup, run.BackupBefore());
         return;
     }
     TextReader r(o.out);
@@ -592,6 +752,63 @@ void CheckChange(const Bytes& input, long imageAt, const char* command, bool old
         ExpectValue("checksum was", was, d.checksum);
     }
     Expect(r.Literal("; original kept as " + s.backup + "\n") && r.AtEnd(), command, o.out);
+    Bytes updated = input;
+    std::copy(want.begin(), want.end(), updated.begin() + imageAt);
+    ExpectFile(s.file, &updated);
+    ExpectFile(s.backup, &input);
+}
+
+// set with one setting at a value of its read range, both drawn from the input's hash:
+// refused on a bad checksum, nothing written when the byte already holds the value, else
+// exactly that byte and the checksum changed, FILE.bak the file as it was.
+void CheckSet(const Bytes& input, long imageAt, bool older) {
+    using perma_cases::kSettings;
+    // The names set reports a change by, and the units it adds.
+    const char* const kTyped[perma_cases::kSettingCount] = {"table", "sink", "window", "record",
+                                                            "filter"};
+    const char* const kUnits[perma_cases::kSettingCount] = {"", " cm/s", " s", "", ""};
+    const Scratch& s = TheScratch();
+    gStep = "set";
+    const std::uint64_t draw = NextRandom();
+    const int setting = static_cast<int>(draw % perma_cases::kSettingCount);
+    const perma_cases::Setting& set = kSettings[setting];
+    const int value = set.lo + static_cast<int>((draw >> 8) % (set.hi - set.lo + 1));
+    const ChangeRun run = RunChange(
+        input, older, {"set", s.file, set.name + std::string("=") + std::to_string(value)});
+    if (RefusedForSize(input, imageAt, run)) {
+        return;
+    }
+    const Output& o = run.o;
+    const std::uint8_t* image = input.data() + imageAt;
+    const Decoded d = Decode(image);
+    if (d.Bad()) {
+        ExpectStatus(o, permatool::kNothingWritten, false);
+        TextReader r(o.err);
+        Expect(o.out.empty() && r.Literal("permatool: " + s.file + ": checksum "), "refusal",
+               o.err);
+        ReadChecksumText(r, d, o.err);
+        Expect(r.Literal("; run fix or reset first\n") && r.AtEnd(), "refusal", o.err);
+        ExpectNothingWritten(input, run, image);
+        return;
+    }
+    ExpectStatus(o, permatool::kDone, true);
+    if (d.stored[setting] == value) {
+        Expect(o.out == s.file + ": settings already hold those values; file not changed\n",
+               "unchanged", o.out);
+        ExpectNothingWritten(input, run, image);
+        return;
+    }
+    Bytes want(image, image + kImageSize);
+    want[set.offset] = static_cast<std::uint8_t>(value);
+    want[kChecksum] = static_cast<std::uint8_t>(DataSum(want.data()));
+    ExpectMemory(want.data());
+    const std::string readAs = d.stored[setting] != d.read[setting]
+                                   ? " (read as " + std::to_string(d.read[setting]) + ")"
+                                   : "";
+    Expect(o.out == s.file + ": " + kTyped[setting] + " " + std::to_string(d.stored[setting]) +
+                        readAs + " -> " + std::to_string(value) + kUnits[setting] +
+                        "; original kept as " + s.backup + "\n",
+           "set", o.out);
     Bytes updated = input;
     std::copy(want.begin(), want.end(), updated.begin() + imageAt);
     ExpectFile(s.file, &updated);
@@ -631,6 +848,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckChange(input, imageAt, "fix", olderForFix, Fixed);
     ExpectNoStrayFiles();
     CheckChange(input, imageAt, "reset", olderForReset, FactoryOf);
+    ExpectNoStrayFiles();
+    CheckSet(input, imageAt, olderForFix);
     ExpectNoStrayFiles();
     // Nothing of an input outlives its run, even when the process ends without exit handlers.
     ::unlink(s.file.c_str());

@@ -1,12 +1,21 @@
-// permatool's command line: one command, its FILE and, for log, --csv.
+// permatool's command line: one command, its FILE and, for log, --csv; for set, the new
+// values.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "settings.h"
+
 namespace permatool {
 
-enum class Command { kNone, kCheck, kShow, kLog, kFix, kReset };
+enum class Command { kNone, kCheck, kShow, kLog, kFix, kReset, kSet };
+
+// One NAME=VALUE of set, its value already within the setting's read range.
+struct Assignment {
+    const Setting* setting;
+    int value;
+};
 
 struct CommandLine {
     enum class Action { kRun, kHelp, kVersion, kError };
@@ -14,7 +23,8 @@ struct CommandLine {
     Command command = Command::kNone;  // for kHelp, kNone asks for the whole usage
     std::string file;
     bool csv = false;
-    std::string error;  // for kError: what is wrong, one line
+    std::vector<Assignment> assignments;  // for set, in the order given
+    std::string error;                    // for kError: what is wrong, one line
 };
 
 // `args` without the program name.

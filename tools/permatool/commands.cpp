@@ -4,6 +4,7 @@
 #include "image_file.h"
 #include "perma.h"
 #include "report.h"
+#include "settings.h"
 
 namespace permatool {
 namespace {
@@ -55,8 +56,39 @@ Outcome Reset(const ImageFile& file, std::ostream& out) {
     return Save(file, "image reset to factory values", "image already at factory values", out);
 }
 
+// "sink 250 -> 120 cm/s"; a stored byte outside the read range is shown with what it reads as.
+std::string DescribeChange(const Setting& setting, int stored, int read, int value) {
+    const std::string was =
+        std::to_string(stored) + (stored != read ? " (read as " + std::to_string(read) + ")" : "");
+    return std::string(setting.name) + " " + was + " -> " + WithUnit(setting, value);
+}
+
+// Writes through the store's own writes, so a consistent checksum stays so; a bad one is
+// not made good behind the user's back.
+Outcome Set(const ImageFile& file, const std::vector<Assignment>& assignments, std::ostream& out,
+            std::ostream& err) {
+    const ChecksumState checksum = ReadChecksum();
+    if (checksum.bad) {
+        err << "permatool: " << DisplayPath(file.path) << ": checksum "
+            << DescribeChecksum(checksum) << "; run fix or reset first\n";
+        return {kNothingWritten, {}};
+    }
+    CPerma perma;
+    std::string changes;
+    for (const Assignment& a : assignments) {
+        const int stored = MemoryImage()[a.setting->offset];
+        if (stored != a.value) {
+            changes += (changes.empty() ? "" : ", ") +
+                       DescribeChange(*a.setting, stored, a.setting->read(perma), a.value);
+            a.setting->write(perma, a.value);
+        }
+    }
+    return Save(file, changes, "settings already hold those values", out);
+}
+
 Outcome RunOn(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    const bool changes = line.command == Command::kFix || line.command == Command::kReset;
+    const bool changes = line.command == Command::kFix || line.command == Command::kReset ||
+                         line.command == Command::kSet;
     const ImageFile file = changes ? LoadImageForChange(line.file) : LoadImage(line.file);
     switch (line.command) {
         case Command::kCheck:
@@ -77,6 +109,8 @@ Outcome RunOn(const CommandLine& line, std::ostream& out, std::ostream& err) {
             return Fix(file, out);
         case Command::kReset:
             return Reset(file, out);
+        case Command::kSet:
+            return Set(file, line.assignments, out, err);
         case Command::kNone:
             break;
     }

@@ -1,4 +1,4 @@
-// The five commands, run on the parsed command line.
+// The commands, run on the parsed command line.
 #pragma once
 
 #include <ostream>
@@ -11,7 +11,8 @@ namespace permatool {
 enum ExitStatus {
     kDone = 0,
     kMismatch = 1,            // check: the checksum does not match
-    kNothingWritten = 2,      // bad usage, or a file that cannot be read or replaced
+    kNothingWritten = 2,      // bad usage, a file that cannot be read or replaced, or set on
+                              // a bad checksum
     kReplacedUnreported = 3,  // the file was replaced, the report could not be written
     kPartlyReplaced = 4,      // the file is as it was, its older backup is not (see message)
 };

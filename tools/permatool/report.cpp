@@ -5,90 +5,19 @@
 #include <cstdio>
 #include <vector>
 
+#include "altitude_shift.h"
+#include "flight_log.h"
 #include "perma.h"
+#include "settings.h"
 
 namespace permatool {
 namespace {
 
-// Plain functions rather than member pointers: calls through those draw a false
-// -Warray-bounds from GCC 12 on a class this small.
-struct Setting {
-    const char* name;
-    int offset;
-    int (*read)(CPerma&);
-};
-
-constexpr Setting kSettings[] = {
-    {"altitude table", CPerma::kHypsoSel, [](CPerma& p) { return p.ReadHypsoSel(); }},
-    {"sink threshold (cm/s)", CPerma::kSinkThresholdCm,
-     [](CPerma& p) { return p.ReadSinkThresholdCm(); }},
-    {"time window (s)", CPerma::kWindowSecs, [](CPerma& p) { return p.ReadWindowSecs(); }},
-    {"current record", CPerma::kCurInx, [](CPerma& p) { return p.ReadCurInx(); }},
-    {"low-pass filter constant", CPerma::kKLPFC, [](CPerma& p) { return p.ReadKLPFC(); }},
-};
-
-// Record fields in their image order, with the values the factory reset gives them.
-enum Field {
-    kYear,
-    kMon,
-    kDom,
-    kFHrs,
-    kFMin,
-    kFSec,
-    kLHr,
-    kLMin,
-    kLaunch,
-    kMax,
-    kLZ,
-    kClimb,
-    kSink,
-    kFieldCount
-};
-
-struct FieldInfo {
-    const char* csvHeading;
-    int (*read)(CPerma&, int i);
-    int factory;
-};
-
-constexpr FieldInfo kFields[kFieldCount] = {
-    {"year", [](CPerma& p, int i) { return p.ReadYear(i); }, 0},
-    {"month", [](CPerma& p, int i) { return p.ReadMon(i); }, 1},
-    {"day", [](CPerma& p, int i) { return p.ReadDom(i); }, 1},
-    {"duration hours", [](CPerma& p, int i) { return p.ReadFHrs(i); }, 0},
-    {"duration minutes", [](CPerma& p, int i) { return p.ReadFMin(i); }, 0},
-    {"duration seconds", [](CPerma& p, int i) { return p.ReadFSec(i); }, 0},
-    {"logged hour", [](CPerma& p, int i) { return p.ReadLHr(i); }, 0},
-    {"logged minute", [](CPerma& p, int i) { return p.ReadLMin(i); }, 0},
-    {"launch altitude (m)", [](CPerma& p, int i) { return p.ReadLaunchAltM(i); }, 0},
-    {"maximum altitude (m)", [](CPerma& p, int i) { return p.ReadMaxAltM(i); }, 0},
-    {"landing-zone altitude (m)", [](CPerma& p, int i) { return p.ReadLZAltM(i); }, 0},
-    {"maximum climb (cm/s)", [](CPerma& p, int i) { return p.ReadMaxCRCm(i); }, 0},
-    {"maximum sink (cm/s)", [](CPerma& p, int i) { return p.ReadMaxSRCm(i); }, 0},
-};
-
-using Flight = std::array<int, kFieldCount>;
-
-Flight ReadFlight(CPerma& perma, int i) {
-    Flight flight;
-    for (int f = 0; f < kFieldCount; ++f) {
-        flight[f] = kFields[f].read(perma, i);
-    }
-    return flight;
-}
-
-bool Unused(const Flight& flight) {
-    for (int f = 0; f < kFieldCount; ++f) {
-        if (flight[f] != kFields[f].factory) {
-            return false;
-        }
-    }
-    return true;
-}
+constexpr int kCmPerM = 100;
 
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
-    char text[64];
+    char text[128];
     std::snprintf(text, sizeof text, format, args...);
     return text;
 }
@@ -124,6 +53,56 @@ void PrintRow(std::ostream& out, const Row& row, const std::array<std::size_t, k
     out << (unused ? "  unused" : "") << '\n';
 }
 
+// "2.50 m/s", exactly.
+std::string MetresPerSecText(int cmPerSec) {
+    return Format("%d.%02d m/s", cmPerSec / kCmPerM, cmPerSec % kCmPerM);
+}
+
+// The settings as the firmware uses them, in a pilot's words.
+void PrintInUse(std::ostream& out, CPerma& perma) {
+    const int table = perma.ReadHypsoSel();
+    const std::vector<std::pair<const char*, std::string>> lines = {
+        {"altitude table",
+         Format("%d: sea-level pressure %d Pa, altitude %+.1f m from table %d (at %d Pa and %d "
+                "degrees C)",
+                table, ReferencePressurePa(table), AltitudeShiftCm(table) / kCmPerM, kNominalTable,
+                NominalPressurePa(), ShiftTemperatureC())},
+        {"sink threshold", MetresPerSecText(perma.ReadSinkThresholdCm())},
+        {"time window", Format("%d s", perma.ReadWindowSecs())},
+        {"filter constant", std::to_string(perma.ReadKLPFC())},
+        {"current record", std::to_string(perma.ReadCurInx())},
+    };
+    out << "\nIn use:\n";
+    for (const auto& [label, text] : lines) {
+        out << Format("  %-15s  ", label) << text << '\n';
+    }
+}
+
+// "65535 m (record 2)", or "none" when no record is in use.
+std::string BestText(const std::vector<Flight>& flights, int record, Field field) {
+    if (record < 0) {
+        return "none";
+    }
+    const int value = flights[record][field];
+    const std::string shown =
+        field == kMax ? std::to_string(value) + " m" : MetresPerSecText(value);
+    return shown + " (record " + std::to_string(record) + ")";
+}
+
+void PrintTotals(std::ostream& out, const std::vector<Flight>& flights) {
+    const LogTotals totals = TotalsOf(flights);
+    constexpr long kSecsPerMin = 60;
+    constexpr long kMinsPerHour = 60;
+    const long mins = totals.airSecs / kSecsPerMin;
+    out << "\nrecords in use: " << totals.inUse << " of " << flights.size() << '\n'
+        << Format("total time in the air: %ld:%02ld:%02ld", mins / kMinsPerHour,
+                  mins % kMinsPerHour, totals.airSecs % kSecsPerMin)
+        << '\n'
+        << "highest maximum altitude: " << BestText(flights, totals.highestRecord, kMax) << '\n'
+        << "strongest climb: " << BestText(flights, totals.climbRecord, kClimb) << '\n'
+        << "strongest sink: " << BestText(flights, totals.sinkRecord, kSink) << '\n';
+}
+
 }  // namespace
 
 std::string DescribeChecksum(const ChecksumState& checksum) {
@@ -139,17 +118,18 @@ void PrintSettings(std::ostream& out) {
     const std::uint8_t* image = MemoryImage();
     std::size_t nameWidth = 0;
     for (const Setting& s : kSettings) {
-        nameWidth = std::max(nameWidth, std::string(s.name).size());
+        nameWidth = std::max(nameWidth, std::string(s.label).size());
     }
     out << Format("%-*s  stored  read\n", static_cast<int>(nameWidth), "setting");
     for (const Setting& s : kSettings) {
         const int stored = image[s.offset];
         const int read = s.read(perma);
         // The firmware clamps a stored byte outside the read range to the nearest bound.
-        out << Format("%-*s  %6d  %4d", static_cast<int>(nameWidth), s.name, stored, read)
+        out << Format("%-*s  %6d  %4d", static_cast<int>(nameWidth), s.label, stored, read)
             << (stored != read ? "  out of range" : "") << '\n';
     }
     out << "checksum: " << DescribeChecksum(ReadChecksum()) << '\n';
+    PrintInUse(out, perma);
 }
 
 void PrintLog(std::ostream& out) {
@@ -161,8 +141,10 @@ void PrintLog(std::ostream& out) {
         width[c] = heading[c].size();
     }
     std::vector<std::pair<Row, bool>> rows;
+    std::vector<Flight> flights;
     for (int i = 0; i < CPerma::kRecordCount; ++i) {
         const Flight flight = ReadFlight(perma, i);
+        flights.push_back(flight);
         Row row;
         for (std::size_t c = 0; c < kColumnCount; ++c) {
             row[c] = kColumns[c].cell(i, flight);
@@ -174,6 +156,7 @@ void PrintLog(std::ostream& out) {
     for (const auto& [row, unused] : rows) {
         PrintRow(out, row, width, unused);
     }
+    PrintTotals(out, flights);
 }
 
 void PrintLogCsv(std::ostream& out) {

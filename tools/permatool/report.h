@@ -13,10 +13,11 @@ namespace permatool {
 std::string DescribeChecksum(const ChecksumState& checksum);
 
 // The five settings: stored byte, value the firmware reads, out-of-range marks; then the
-// checksum state.
+// checksum state; then what the values read mean to a pilot.
 void PrintSettings(std::ostream& out);
 
-// The fifty flight log records as an aligned table; records at factory values are marked.
+// The fifty flight log records as an aligned table, records at factory values marked,
+// then the totals of those in use.
 void PrintLog(std::ostream& out);
 
 // The same records as RFC 4180 CSV with a header row and CR LF line ends.

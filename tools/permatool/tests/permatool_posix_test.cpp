@@ -152,9 +152,16 @@ TEST_F(PosixRewrite, AReportThatCannotBePrintedSaysWhetherTheFileWasReplaced) {
     EXPECT_EQ(Read("bad.img"), FactoryImage());
     EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
 
+    Write("ok.img", FlightsImage());
+    const RunResult set = Permatool("set ok.img table=3", full);
+    EXPECT_EQ(set.status, 3);
+    EXPECT_EQ(set.err, ErrLine("standard output: write error; ok.img was replaced all the "
+                               "same, original kept as ok.img.bak"));
+    EXPECT_EQ(Read("ok.img.bak"), FlightsImage());
+
     for (const std::string args :
-         {"reset bad.img", "fix bad.img", "check bad.img", "log --csv bad.img", "--help", "-h",
-          "log --help", "--version"}) {
+         {"reset bad.img", "fix bad.img", "check bad.img", "log --csv bad.img",
+          "set bad.img sink=250", "--help", "-h", "log --help", "--version"}) {
         const RunResult run = Permatool(args, full);
         EXPECT_EQ(run.status, 2) << args;
         EXPECT_EQ(run.err, ErrLine("standard output: write error")) << args;

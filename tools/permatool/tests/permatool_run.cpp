@@ -14,10 +14,6 @@ Bytes CurrentImage() {
     return Bytes(image, image + kImageSize);
 }
 
-struct Flight {
-    int i, year, mon, dom, fhrs, fmin, fsec, lhr, lmin, launch, max, lz, climb, sink;
-};
-
 void WriteFlight(CPerma& perma, const Flight& f) {
     perma.WriteYear(f.i, f.year);
     perma.WriteMon(f.i, f.mon);
@@ -36,6 +32,15 @@ void WriteFlight(CPerma& perma, const Flight& f) {
 
 }  // namespace
 
+Bytes ImageWith(const std::vector<Flight>& flights) {
+    CPerma perma;
+    perma.WriteDefaults();
+    for (const Flight& f : flights) {
+        WriteFlight(perma, f);
+    }
+    return CurrentImage();
+}
+
 Bytes FactoryImage() {
     CPerma().WriteDefaults();
     return CurrentImage();
@@ -49,7 +54,10 @@ Bytes FlightsImage() {
     // Every field at its largest: the table must widen its columns, not break them.
     WriteFlight(perma,
                 {2, 255, 255, 255, 255, 255, 255, 255, 255, 65535, 65535, 65535, 65535, 65535});
-    // One field off its factory value is enough to make a record used.
+    // One field off its factory value is enough to make a record used, the first word field
+    // and the last field alike. 511 is 0x01FF, whose bytes add up to 256: the checksum stays
+    // what it is without this record.
+    perma.WriteLaunchAltM(48, 511);
     perma.WriteMaxSRCm(49, 1);
     perma.WriteCurInx(3);
     return CurrentImage();
@@ -59,6 +67,17 @@ Bytes BadChecksumImage() {
     Bytes image = FlightsImage();
     ++image[kImageSize - 1];
     return image;
+}
+
+Bytes InsideRangesImage() {
+    CPerma perma;
+    perma.WriteDefaults();
+    perma.WriteHypsoSel(23);
+    perma.WriteSinkThresholdCm(120);
+    perma.WriteWindowSecs(4);
+    perma.WriteCurInx(5);
+    perma.WriteKLPFC(12);
+    return CurrentImage();
 }
 
 Bytes OutOfRangeImage() {

@@ -11,6 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSettingsHeading = "setting                   stored  read";
+const std::string kShiftLabel = " from table 20 (at 101325 Pa and 15 degrees C)";
 const std::string kLogHeading =
     " #  date (y-m-d)     duration   logged  launch alt (m)  max alt (m)  LZ alt (m)  max climb "
     "(cm/s)  max sink (cm/s)";
@@ -49,6 +50,15 @@ TEST_F(Show, FactoryImageReadsTheFactorySettings) {
                                   "current record                 0     0",
                                   "low-pass filter constant       8     8",
                                   "checksum: ok (123)",
+                                  "",
+                                  "In use:",
+                                  "  altitude table   20: sea-level pressure 101325 Pa, altitude "
+                                  "+0.0 m" +
+                                      kShiftLabel,
+                                  "  sink threshold   2.50 m/s",
+                                  "  time window      1 s",
+                                  "  filter constant  8",
+                                  "  current record   0",
                               }));
 }
 
@@ -64,6 +74,16 @@ TEST_F(Show, StoredBytesOutsideTheReadRangeAreMarkedAndReadClamped) {
                                   "current record                49    49",
                                   "low-pass filter constant     200    16  out of range",
                                   "checksum: ok (182)",
+                                  "",
+                                  // What the firmware uses: the values as read.
+                                  "In use:",
+                                  "  altitude table   39: sea-level pressure 102275 Pa, altitude "
+                                  "+78.6 m" +
+                                      kShiftLabel,
+                                  "  sink threshold   0.50 m/s",
+                                  "  time window      1 s",
+                                  "  filter constant  16",
+                                  "  current record   49",
                               }));
 }
 
@@ -75,7 +95,7 @@ TEST_F(Log, TableHasOneAlignedRowPerRecordAndMarksFactoryRecordsUnused) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 51u);
+    ASSERT_EQ(lines.size(), 57u);  // and the totals
     EXPECT_EQ(lines[0], kLogHeading);
     EXPECT_EQ(lines[1],
               " 0      23-07-14      1:23:45    13:05            1210         2874         452    "
@@ -87,14 +107,61 @@ TEST_F(Log, TableHasOneAlignedRowPerRecordAndMarksFactoryRecordsUnused) {
               " 2   255-255-255  255:255:255  255:255           65535        65535       65535    "
               "         65535            65535");
     EXPECT_EQ(lines[4], kUnusedRow3);
-    for (int i = 3; i < 49; ++i) {
+    for (int i = 3; i < 48; ++i) {
         const std::string& line = lines[1 + i];
         EXPECT_EQ(line.substr(0, 2), (i < 10 ? " " : "") + std::to_string(i));
         EXPECT_EQ(line.substr(2), kUnusedRow3.substr(2)) << "record " << i;
     }
+    EXPECT_EQ(lines[49],
+              "48      00-01-01      0:00:00    00:00             511            0           0    "
+              "             0                0");
     EXPECT_EQ(lines[50],
               "49      00-01-01      0:00:00    00:00               0            0           0    "
               "             0                1");
+}
+
+// The totals follow the table after an empty line; the first record holding a best wins.
+TEST_F(Log, TotalsCountTheRecordsInUseAndNameTheRecordOfEachBest) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        std::vector<std::string> totals;
+    };
+    const Case cases[] = {
+        {"factory",
+         FactoryImage(),
+         {"records in use: 0 of 50", "total time in the air: 0:00:00",
+          "highest maximum altitude: none", "strongest climb: none", "strongest sink: none"}},
+        {"flights",
+         FlightsImage(),
+         {"records in use: 5 of 50", "total time in the air: 260:50:09",
+          "highest maximum altitude: 65535 m (record 2)", "strongest climb: 655.35 m/s (record 2)",
+          "strongest sink: 655.35 m/s (record 2)"}},
+        // Bests spread over records, ties with later ones, an unused record between.
+        {"ties",
+         ImageWith({{0, 24, 5, 1, 0, 30, 0, 10, 0, 800, 1500, 790, 300, 450},
+                    {1, 24, 5, 2, 1, 0, 30, 11, 0, 800, 2874, 790, 512, 200},
+                    {3, 24, 5, 4, 0, 45, 45, 12, 0, 800, 2874, 790, 180, 730},
+                    {9, 24, 5, 9, 0, 0, 0, 0, 0, 0, 0, 0, 512, 730}}),
+         {"records in use: 4 of 50", "total time in the air: 2:16:15",
+          "highest maximum altitude: 2874 m (record 1)", "strongest climb: 5.12 m/s (record 1)",
+          "strongest sink: 7.30 m/s (record 3)"}},
+        // A record in use with nothing but zeros to offer still beats the unused ones before.
+        {"launch only",
+         ImageWith({{7, 0, 1, 1, 0, 0, 0, 0, 0, 1210, 0, 0, 0, 0}}),
+         {"records in use: 1 of 50", "total time in the air: 0:00:00",
+          "highest maximum altitude: 0 m (record 7)", "strongest climb: 0.00 m/s (record 7)",
+          "strongest sink: 0.00 m/s (record 7)"}},
+    };
+    for (const Case& c : cases) {
+        Write("log.img", c.image);
+        const RunResult run = Permatool("log log.img");
+        EXPECT_EQ(run.status, 0) << c.name;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 57u) << c.name;
+        EXPECT_EQ(lines[51], "") << c.name;
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 52, lines.end()), c.totals) << c.name;
+    }
 }
 
 TEST_F(Log, CsvHasAHeaderRowAndCrLfLineEnds) {
@@ -108,9 +175,10 @@ TEST_F(Log, CsvHasAHeaderRowAndCrLfLineEnds) {
     EXPECT_EQ(lines[1], "0,23,7,14,1,23,45,13,5,1210,2874,452,512,730,used");
     EXPECT_EQ(lines[2], "1,23,7,15,0,7,9,9,30,1210,1250,1190,180,240,used");
     EXPECT_EQ(lines[3], "2,255,255,255,255,255,255,255,255,65535,65535,65535,65535,65535,used");
-    for (int i = 3; i < 49; ++i) {
+    for (int i = 3; i < 48; ++i) {
         EXPECT_EQ(lines[1 + i], std::to_string(i) + ",0,1,1,0,0,0,0,0,0,0,0,0,0,unused");
     }
+    EXPECT_EQ(lines[49], "48,0,1,1,0,0,0,0,0,511,0,0,0,0,used");
     EXPECT_EQ(lines[50], "49,0,1,1,0,0,0,0,0,0,0,0,0,1,used");
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << "bare line feed in: " << line;
@@ -171,7 +239,8 @@ TEST_F(BadChecksum, ShowAndLogStillPrintWithAWarning) {
             << command;
         if (command == "show") {
             std::vector<std::string> lines = Lines(good.out);
-            lines.back() = "checksum: bad (stored 231, data sum 230)";
+            ASSERT_GT(lines.size(), 6u);
+            lines[6] = "checksum: bad (stored 231, data sum 230)";  // after the five settings
             EXPECT_EQ(Lines(bad.out), lines);
         } else {
             EXPECT_EQ(bad.out, good.out) << command;
@@ -299,8 +368,10 @@ TEST_F(BadFile, EveryCommandGivesStatus2AndWritesNothing) {
     for (const BadInput& input : kBadInputs) {
         const std::string reason =
             input.reason + (input.make == Make::kFile ? kSizeHint : std::string());
-        for (const std::string command : {"check", "show", "log", "log --csv", "fix", "reset"}) {
-            const RunResult run = Permatool(command + " " + input.name);
+        for (const std::string command :
+             {"check", "show", "log", "log --csv", "fix", "reset", "set"}) {
+            const std::string values = command == "set" ? " table=3" : "";
+            const RunResult run = Permatool(command + " " + input.name + values);
             EXPECT_EQ(run.status, 2) << command << " " << input.name;
             EXPECT_EQ(run.out, "") << command << " " << input.name;
             EXPECT_EQ(run.err, "permatool: " + std::string(input.name) + ": " + reason + kEol)

@@ -19,7 +19,8 @@ std::string InTextMode(const std::string& text) {
 }
 
 const std::string kHint =
-    "Usage: permatool check|show|log|fix|reset FILE (permatool --help tells more)";
+    "Usage: permatool check|show|log|fix|reset FILE, permatool set FILE NAME=VALUE... (permatool "
+    "--help tells more)";
 
 struct ErrorCase {
     const char* args;
@@ -29,13 +30,55 @@ struct ErrorCase {
 const ErrorCase kErrors[] = {
     {"", "permatool: missing command"},
     {"chek x.img", "permatool: unknown command 'chek'"},
+    // Commands and settings are whole words, never prefixes.
+    {"re x.img", "permatool: unknown command 're'"},
+    {"set x.img tab=1",
+     "permatool: set: unknown setting 'tab'; settings: table, sink, window, "
+     "record, filter"},
     {"-x", "permatool: unknown option '-x'"},
     {"check", "permatool: check: missing FILE"},
     {"check --", "permatool: check: missing FILE"},
     {"check a.img b.img", "permatool: check: one FILE only, got 2"},
+    {"check - a.img", "permatool: check: one FILE only, got 2"},  // a bare - is a FILE
+    {"show a.img table=1", "permatool: show: one FILE only, got 2"},
     {"show --csv x", "permatool: show: unknown option '--csv'"},
     {"check -x.img", "permatool: check: unknown option '-x.img'"},
     {"fix --force a.img", "permatool: fix: unknown option '--force'"},
+    {"set", "permatool: set: missing FILE"},
+    {"set a.img", "permatool: set: missing NAME=VALUE"},
+    {"set a.img table", "permatool: set: 'table' is not NAME=VALUE"},
+    {"set a.img --csv table=1", "permatool: set: unknown option '--csv'"},
+    {"set a.img Table=1",
+     "permatool: set: unknown setting 'Table'; settings: table, sink, "
+     "window, record, filter"},
+    {"set a.img =1",
+     "permatool: set: unknown setting ''; settings: table, sink, window, record, "
+     "filter"},
+    {"set a.img table=", "permatool: set: table: '' is not a whole number; table takes 0 to 39"},
+    {"set a.img sink=1.5",
+     "permatool: set: sink: '1.5' is not a whole number; sink takes 50 to "
+     "250 cm/s"},
+    {"set a.img window=+2",
+     "permatool: set: window: '+2' is not a whole number; window takes 1 "
+     "to 8 s"},
+    {"set a.img KLPFC=0x10",
+     "permatool: set: KLPFC: '0x10' is not a whole number; KLPFC takes 1 "
+     "to 16"},
+    {"set a.img record=-",
+     "permatool: set: record: '-' is not a whole number; record takes 0 to "
+     "49"},
+    {"set a.img CurInx=99999999999999999999",
+     "permatool: set: CurInx: 99999999999999999999 is "
+     "out of range; CurInx takes 0 to 49"},
+    {"set a.img table=1=2",
+     "permatool: set: table: '1=2' is not a whole number; table takes 0 "
+     "to 39"},
+    // Either name names the same setting.
+    {"set a.img table=1 HypsoSel=2", "permatool: set: table given twice"},
+    // One bad value refuses them all.
+    {"set a.img table=1 sink=251",
+     "permatool: set: sink: 251 is out of range; sink takes 50 to "
+     "250 cm/s"},
 };
 
 using Usage = PermatoolDir;
@@ -54,9 +97,19 @@ TEST_F(Usage, ErrorsSayWhatIsWrongAndHowToAskForHelpWithStatus2) {
 TEST_F(Usage, HelpGoesToStandardOutputWithStatus0AndTouchesNoFile) {
     Write("bad.img", BadChecksumImage());
     const std::string whole = permatool::HelpText(permatool::Command::kNone);
-    for (const char* command : {"check FILE", "show FILE", "log [--csv] FILE", "fix FILE",
-                                "reset FILE", "--help", "--version", "--"}) {
+    for (const char* command :
+         {"check FILE", "show FILE", "log [--csv] FILE", "fix FILE", "reset FILE",
+          "set FILE NAME=VALUE...", "--help", "--version", "--"}) {
         EXPECT_NE(whole.find(command), std::string::npos) << command;
+    }
+    // Both help texts name every setting both ways, with its range.
+    const std::string set = permatool::HelpText(permatool::Command::kSet);
+    for (const char* setting :
+         {"table, HypsoSel         0 to 39 ", "sink, SinkThresholdCm   50 to 250 cm/s ",
+          "window, WindowSecs      1 to 8 s ", "record, CurInx          0 to 49 ",
+          "filter, KLPFC           1 to 16 "}) {
+        EXPECT_NE(whole.find(setting), std::string::npos) << setting;
+        EXPECT_NE(set.find(setting), std::string::npos) << setting;
     }
     struct HelpCase {
         const char* args;
@@ -70,6 +123,7 @@ TEST_F(Usage, HelpGoesToStandardOutputWithStatus0AndTouchesNoFile) {
         {"fix -h bad.img", permatool::Command::kFix},
         {"reset bad.img --help", permatool::Command::kReset},
         {"check --help", permatool::Command::kCheck},
+        {"set bad.img table=1 -h", permatool::Command::kSet},
     };
     for (const HelpCase& c : cases) {
         const RunResult run = Permatool(c.args);
@@ -91,6 +145,11 @@ TEST_F(Usage, VersionIsTheProjectVersion) {
 
 TEST_F(Usage, DoubleDashEndsTheOptions) {
     Write("-x.img", FlightsImage());
+    Write("-", FlightsImage());
+    // A bare - is a FILE like any other, not an option.
+    const RunResult bare = Permatool("check -");
+    EXPECT_EQ(bare.status, 0) << bare.err;
+    EXPECT_EQ(bare.out, "-: checksum ok (230)" + kEol);
     Write("--csv", BadChecksumImage());
     const RunResult check = Permatool("check -- -x.img");
     EXPECT_EQ(check.status, 0);
