@@ -218,9 +218,9 @@ function(_hypso_place_definition target dir temp header)
         # the target's other sources link to it.
         if(CMAKE_CXX_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC"
            OR CMAKE_C_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
-            set(force_include "SHELL:/FI\"${header}\"")
+            set(force_include /FI${header})
         else()
-            set(force_include "SHELL:-include \"${header}\"")
+            set(force_include -include ${header})
         endif()
         set_property(SOURCE ${includers} APPEND PROPERTY COMPILE_OPTIONS ${force_include})
         # Should that source stop including the text, the generated unit must take over.

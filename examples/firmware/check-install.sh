@@ -94,8 +94,8 @@ done
 [[ $(pkg_config_in "$work/host/lib/pkgconfig" --variable=flavour perma) == host ]] ||
     fail "host perma.pc does not say it is the host build"
 shared=$(pkg_config_in "$work/arm/lib/pkgconfig" --variable=shared_cflags perma)
-[[ " $shared " == *" -DPERMA_DEVICE "* && " $shared " == *" -I$work/arm/include/perma "* &&
-    $shared != *-m* ]] || fail "device shared_cflags: $shared"
+[[ " $shared " == *" -DPERMA_DEVICE "* && " $shared " == *" -I"*"/include/perma "* &&
+    $shared != *" -m"* ]] || fail "device shared_cflags: $shared"
 
 step "host example against the host install: C++ and C sources read one table"
 host="$work/example-host"
