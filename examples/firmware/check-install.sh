@@ -226,6 +226,13 @@ build "$work/readme-fetch"
 "$work/readme-fetch/firmware" || fail "README FetchContent firmware on the host"
 one_table nm "$work/readme-fetch/firmware"
 
+# The install lines name what CI installs, but for its own tools (fuzzing, formatting, the
+# fresh machine; googletest comes with libgtest-dev).
+listed=$(sed -n 's/^sudo apt-get install --no-install-recommends //p' "$root/README.md" | tr ' ' '\n' | sort -u)
+ci=$(sed -n '/^packages=(/,/)/p' "$root/.ci/run" | tr -d '()' | sed 's/packages=//' | tr ' ' '\n' |
+    grep -vxE 'clang|clang-format|libclang-rt-[0-9]+-dev|debootstrap|googletest' | sort -u | grep .)
+[[ $listed == "$ci" ]] || fail "README's install lines: $(diff <(echo "$listed") <(echo "$ci"))"
+
 step "ARM firmware from a plain Makefile and perma.pc"
 cp "$root"/examples/makefile/{main.cpp,ram_code.cpp,ram_code.h} "$readme/makefile/"
 # make against the perma.pc in $1 alone.
