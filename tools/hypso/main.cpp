@@ -2,31 +2,17 @@
 // temperature to hypsoNN.txt in the current directory.
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "altitude.h"
 #include "output_file.h"
+#include "table_text.h"
 #include "temperature.h"
 
 namespace {
-
-const char kHeader[] =
-    "// 40 look up tables implicitly converting pressure to altitude in cm.\n"
-    "// Each LUT entry is the altitude in cm corresponding to an implicit\n"
-    "// pressure value, calculated as [PA_INIT - 1024*index] in Pa.\n"
-    "// Each of the 40 tables is calculated for a specific reference sea-level\n"
-    "// pressure pRef, which changes depending on local weather conditions.\n"
-    "// The user can correct the barometric altitude reading at a known altitude\n"
-    "// location by selecting the table that gives the most accurate altitude\n"
-    "// reading. The difference between one table and the next is approximately 5m,\n"
-    "// Lut 20 has the nominal reference sea level pressure, so the range of\n"
-    "// correction possible is about +/-100m.\n"
-    "\n"
-    "#define NUM_PZLUTS      40\n"
-    "#define PZLUT_ENTRIES   75\n"
-    "#define PA_INIT         102860\n"
-    "#define PA_DELTA        1024\n"
-    "\n"
-    "const  int gHypso[NUM_PZLUTS][PZLUT_ENTRIES] = {\n";
 
 const char kUsage[] =
     "Usage: hypso [temperature]\n"
@@ -36,6 +22,13 @@ const char kUsage[] =
     "  --version    print the version and exit\n";
 
 const char kVersion[] = "hypso " HYPSO_VERSION "\n";
+
+// The line end text mode gives a file on each platform.
+#ifdef _WIN32
+constexpr auto kLineEnd = hypso::LineEnd::kCrLf;
+#else
+constexpr auto kLineEnd = hypso::LineEnd::kLf;
+#endif
 
 // Help and version go to standard output; no file is written.
 int PrintInfo(const char* text) {
@@ -59,6 +52,9 @@ int main(int argc, char* argv[]) {
     }
     const float t0K = hypso::SeaLevelKelvin(tempC);
 
+    hypso::TableText text;
+    hypso::FormatTableText(t0K, kLineEnd, &text);
+
     char szFname[15];
     std::snprintf(szFname, sizeof szFname, "hypso%02d.txt", tempC);
     // The tables reach szFname only when complete.
@@ -68,17 +64,11 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     std::FILE* file = output.stream();
-
-    std::fputs(kHeader, file);
-    for (int i = 0; i < hypso::kNumTables; ++i) {
-        const int pRefPa = hypso::PRefPa(i);
-        std::fprintf(file, "// %d  : Pref = %d //\n{\n", i, pRefPa);
-        for (int j = 0; j < hypso::kTableEntries; ++j) {
-            std::fprintf(file, "%d,\n", hypso::AltitudeCm(pRefPa, j, t0K));
-        }
-        std::fputs("\n},\n", file);
-    }
-    std::fputs("\n};\n", file);
+#ifdef _WIN32
+    // The text holds the file's bytes, CR LF included: the stream must not add its own CR.
+    _setmode(_fileno(file), _O_BINARY);
+#endif
+    std::fwrite(text.bytes, 1, text.size, file);
 
     // A full disk must not pass for a finished table file.
     if (!output.Commit()) {

@@ -51,6 +51,7 @@ int ExitStatus(int waitStatus) {
 
 #ifdef _WIN32
 constexpr int kStartAttempts = 3;
+constexpr int kNotStarted = 9009;  // cmd's status for a command it could not start
 #endif
 
 RunResult RunProgram(const std::string& program, const fs::path& dir, const std::string& args,
@@ -66,11 +67,12 @@ RunResult RunProgram(const std::string& program, const fs::path& dir, const std:
     const std::string command = "\"cd /d " + Arg(dir.u8string()) + " && " + Arg(program) + " " +
                                 args + " >" + Arg(out.u8string()) + " 2>" + Arg(err.u8string()) +
                                 " <NUL\"";
-    // -1: the command interpreter itself did not start, which wine can fail to do when many
-    // processes start at once; the program never ran, so start it again.
+    // -1: the command interpreter itself did not start; 9009: it started but could not start
+    // the program. Wine can fail either way when many processes start at once; the program
+    // never ran, so start it again.
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         run.status = ::_wsystem(Wide(command).c_str());
-        if (run.status != -1) {
+        if (run.status != -1 && run.status != kNotStarted) {
             break;
         }
     }

@@ -35,6 +35,11 @@ const ArgCase kArgCases[] = {
     {"abc", 0, "hypso00.txt", 0, ""},
     {"12.7", 0, "hypso12.txt", 12, ""},
     {"+9", 0, "hypso09.txt", 9, ""},
+    // Decimal even with a leading zero: as C literals 08 is no number, 010 is 8, 0x10 is 16.
+    {"08", 0, "hypso08.txt", 8, ""},
+    {"010", 0, "hypso10.txt", 10, ""},
+    {"007", 0, "hypso07.txt", 7, ""},
+    {"0x10", 0, "hypso00.txt", 0, ""},
     {"7 41", 0, "hypso07.txt", 7, ""},  // only the first argument counts
     {"7 --help", 0, "hypso07.txt", 7, ""},
     // Only the exact option words ask for help or the version; anything else is a number.

@@ -15,6 +15,9 @@ const Case kCases[] = {
     {"0", true, 0},
     {"40", true, 40},
     {"05", true, 5},
+    {"08", true, 8},  // not octal
+    {"010", true, 10},
+    {"0x10", true, 0},  // not hexadecimal
     {"12.7", true, 12},
     {"+9", true, 9},
     {" \t 7", true, 7},
