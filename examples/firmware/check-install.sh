@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds firmware against the project the ways firmware projects do, and checks what each
-# gets: host and device installs (also side by side on one prefix path), the example here,
-# the README's snippets, the plain Makefile of examples/makefile and the checkout as a
-# subproject for the host and for ARM. The table rules: one copy of gHypso however many
-# sources read it, each target its own temperature, regenerated exactly when needed, a bad
-# temperature refused when configuring.
+# gets: host and device installs (also side by side on one prefix path, never in one
+# prefix), the example here, the README's snippets, the plain Makefile of examples/makefile
+# and the checkout as a subproject (add_subdirectory, FetchContent) for the host and for
+# ARM. The table rules: one copy of gHypso however many sources read it, each target its
+# own temperature, shared through a library, regenerated exactly when needed, a bad or
+# empty temperature refused when configuring. A host install on PATH, as one in /usr/local
+# is, must not be seen by any of it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 example="$root/examples/firmware"
@@ -14,6 +16,8 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}  # as .ci/run sets it
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log="$work/last.log"
+# shellcheck source=../hermetic.sh
+source "$root/examples/hermetic.sh"
 
 step() { printf '\n== %s\n' "$*"; }
 fail() {
@@ -28,7 +32,7 @@ built() { grep -q -- "$1" "$log"; }
 refused() {
     local message=$1
     shift
-    if cmake "$@" >"$log" 2>&1; then
+    if configure "$@" >"$log" 2>&1; then
         fail "accepted: cmake $*"
     fi
     tr -s ' \n' '  ' <"$log" | grep -qF -- "$message" ||
@@ -50,26 +54,52 @@ first_entry() {
 }
 
 step "install the host and the device builds"
-quiet cmake -S "$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -B "$work/build-host" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+quiet configure -S "$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -B "$work/build-host" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 build "$work/build-host"
 quiet cmake --install "$work/build-host" --prefix "$work/host"
-quiet cmake -S "$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -B "$work/build-arm" --toolchain "$arm_toolchain" \
+quiet configure -S "$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -B "$work/build-arm" --toolchain "$arm_toolchain" \
     -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_TESTING=OFF
 build "$work/build-arm"
 quiet cmake --install "$work/build-arm" --prefix "$work/arm"
+# Another copy of the host install, where PATH leads to it, as to one in /usr/local.
+cp -a "$work/host" "$work/elsewhere"
+export PATH="$work/elsewhere/bin:$PATH"
 
-step "perma.pc gives each flavour its flags"
-device_flags=$(PKG_CONFIG_PATH="$work/arm/lib/pkgconfig" pkg-config --cflags --libs perma)
-host_flags=$(PKG_CONFIG_PATH="$work/host/lib/pkgconfig" pkg-config --cflags --libs perma)
+step "one prefix holds one flavour: the second install refuses and changes nothing"
+quiet cmake --install "$work/build-host" --prefix "$work/one"
+cp "$work/one/lib/libperma.a" "$work/host-libperma.a"
+if cmake --install "$work/build-arm" --prefix "$work/one" >"$log" 2>&1; then
+    fail "the device build installed over the host build"
+fi
+tr -s ' \n' '  ' <"$log" | grep -qF "holds the perma host build for Linux" ||
+    { cat "$log" >&2 && fail "no message for the second flavour"; }
+cmp -s "$work/one/lib/libperma.a" "$work/host-libperma.a" || fail "the host libperma.a was replaced"
+[[ $(pkg_config_in "$work/one/lib/pkgconfig" --variable=flavour perma) == host ]] ||
+    fail "the host perma.pc was replaced"
+quiet cmake --install "$work/build-host" --prefix "$work/one"
+
+step "perma.pc gives each flavour its flags, its name and the flags without the machine's"
+device_flags=$(pkg_config_in "$work/arm/lib/pkgconfig" --cflags --libs perma)
+host_flags=$(pkg_config_in "$work/host/lib/pkgconfig" --cflags --libs perma)
 for flag in -DPERMA_DEVICE -march=armv4t -mthumb -mthumb-interwork -lperma; do
     [[ " $device_flags " == *" $flag "* ]] || fail "device perma.pc lacks $flag: $device_flags"
 done
 [[ " $host_flags " == *" -lperma "* && $host_flags != *-DPERMA_DEVICE* ]] ||
     fail "host perma.pc: $host_flags"
+for flavour in host arm; do
+    [[ -f $work/$flavour/include/perma/hypso_tables.h ]] || fail "no hypso_tables.h in the $flavour install"
+done
+[[ $(pkg_config_in "$work/arm/lib/pkgconfig" --variable=flavour perma) == device ]] ||
+    fail "device perma.pc does not say it is the device build"
+[[ $(pkg_config_in "$work/host/lib/pkgconfig" --variable=flavour perma) == host ]] ||
+    fail "host perma.pc does not say it is the host build"
+shared=$(pkg_config_in "$work/arm/lib/pkgconfig" --variable=shared_cflags perma)
+[[ " $shared " == *" -DPERMA_DEVICE "* && " $shared " == *" -I"*"/include/perma "* &&
+    $shared != *" -m"* ]] || fail "device shared_cflags: $shared"
 
 step "host example against the host install: C++ and C sources read one table"
 host="$work/example-host"
-quiet cmake -S "$example" -B "$host" -DCMAKE_PREFIX_PATH="$work/host"
+quiet configure -S "$example" -B "$host" -DCMAKE_PREFIX_PATH="$work/host"
 build "$host"
 built "Generating altitude tables hypso15.txt for firmware" || fail "tables not generated"
 "$host/firmware" | grep -q "^15 degrees" || fail "host example"
@@ -86,7 +116,7 @@ build "$host"
 built "Generating altitude tables hypso15.txt for firmware" || fail "not regenerated after hypso changed"
 
 step "a changed temperature regenerates the table and recompiles the definition and includers"
-quiet cmake -S "$example" -B "$host" -DFIRMWARE_TEMPERATURE=27
+quiet configure -S "$example" -B "$host" -DFIRMWARE_TEMPERATURE=27
 build "$host"
 built "Generating altitude tables hypso27.txt for firmware" || fail "hypso27.txt not generated"
 built "hypso_tables.cpp.o" || fail "the definition was not recompiled"
@@ -103,10 +133,19 @@ done
 refused "TEMPERATURE is given without a value" -S "$example" -B "$work/bad" \
     -DCMAKE_PREFIX_PATH="$work/host" -DFIRMWARE_TEMPERATURE=
 rm -rf "$work/bad"
+refused "TEMPERATURE is given without a value" -S "$checks/direct" -B "$work/bad" \
+    -DCMAKE_PREFIX_PATH="$work/host" -DDIRECT_TEMPERATURE=
+rm -rf "$work/bad"
+
+step "tables in a library of their own: the program that links it reads them"
+quiet configure -S "$checks/shared" -B "$work/shared" -DCMAKE_PREFIX_PATH="$work/host"
+build "$work/shared"
+[[ $("$work/shared/firmware") == "20 $(first_entry 20)" ]] || fail "shared: $("$work/shared/firmware")"
+one_table nm "$work/shared/firmware"
 
 step "two targets of one directory at 30 and 5 degrees, each built alone"
 seasons="$work/seasons"
-quiet cmake -S "$checks/seasons" -B "$seasons" -DCMAKE_PREFIX_PATH="$work/host"
+quiet configure -S "$checks/seasons" -B "$seasons" -DCMAKE_PREFIX_PATH="$work/host"
 build "$seasons" --target winter
 build "$seasons" --target summer
 [[ $("$seasons/summer") == "30 $(first_entry 30)" ]] || fail "summer: $("$seasons/summer")"
@@ -115,7 +154,7 @@ one_table nm "$seasons/summer"
 
 step "a source that includes hypso15.txt itself keeps building, as the one definition"
 direct="$work/direct"
-quiet cmake -S "$checks/direct" -B "$direct" -DCMAKE_PREFIX_PATH="$work/host"
+quiet configure -S "$checks/direct" -B "$direct" -DCMAKE_PREFIX_PATH="$work/host"
 build "$direct"
 ! built "hypso_tables.cpp" || fail "a second definition was compiled beside the direct include"
 [[ $("$direct/direct") == "$(first_entry 15)" ]] || fail "direct: $("$direct/direct")"
@@ -123,15 +162,19 @@ refused "includes hypso15.txt, but the target's tables are for 27 degrees" \
     -S "$checks/direct" -B "$direct" -DDIRECT_TEMPERATURE=27
 refused "more than one source includes the table text" \
     -S "$checks/direct" -B "$direct" -DDIRECT_TEMPERATURE=15 -DDIRECT_SECOND_INCLUDER=ON
-quiet cmake -S "$checks/direct" -B "$direct" -DDIRECT_SECOND_INCLUDER=OFF -DDIRECT_THROUGH_HEADER=ON
+quiet configure -S "$checks/direct" -B "$direct" -DDIRECT_SECOND_INCLUDER=OFF -DDIRECT_THROUGH_HEADER=ON
 if cmake --build "$direct" -j"$jobs" >"$log" 2>&1; then
     fail "a copy of the table included through a header was linked beside the generated one"
 fi
 built "hypso15.txt: No such file" || { cat "$log" >&2 && fail "no message for the hidden copy"; }
+quiet configure -S "$checks/direct" -B "$work/split" -DCMAKE_PREFIX_PATH="$work/host" -DDIRECT_SPLIT=ON
+build "$work/split"
+[[ $("$work/split/direct") == "$(first_entry 15)" ]] || fail "split: $("$work/split/direct")"
+one_table nm "$work/split/direct"
 
 step "ARM example against the device install, tables from the host hypso"
 arm="$work/example-arm"
-quiet cmake -S "$example" -B "$arm" --toolchain "$arm_toolchain" \
+quiet configure -S "$example" -B "$arm" --toolchain "$arm_toolchain" \
     -DCMAKE_PREFIX_PATH="$work/arm" -DHYPSO_EXECUTABLE="$work/host/bin/hypso"
 build "$arm"
 built "Generating altitude tables hypso15.txt for firmware" || fail "ARM tables not generated"
@@ -139,10 +182,10 @@ is_arm "$arm/firmware"
 one_table arm-none-eabi-nm "$arm/firmware"
 
 step "host and device installs on one prefix path: each build takes its own"
-quiet cmake -S "$example" -B "$work/mixed-host" -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
+quiet configure -S "$example" -B "$work/mixed-host" -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
 build "$work/mixed-host"
 "$work/mixed-host/firmware" >/dev/null || fail "host example from the mixed prefix path"
-quiet cmake -S "$example" -B "$work/mixed-arm" --toolchain "$arm_toolchain" \
+quiet configure -S "$example" -B "$work/mixed-arm" --toolchain "$arm_toolchain" \
     -DCMAKE_PREFIX_PATH="$work/host;$work/arm"
 build "$work/mixed-arm"
 is_arm "$work/mixed-arm/firmware"
@@ -161,30 +204,59 @@ awk -v dir="$readme" '
     file != "" && /^```$/ { close(file); file = ""; next }
     file != "" { print >>file }
 ' "$root/README.md"
-for f in firmware/CMakeLists.txt firmware/main.cpp makefile/Makefile makefile/tables.cpp; do
+for f in firmware/CMakeLists.txt firmware/main.cpp fetch/CMakeLists.txt makefile/Makefile makefile/tables.cpp; do
     [[ -s $readme/$f ]] || fail "README has no block for $f"
 done
 for f in Makefile tables.cpp; do
     diff -u "$root/examples/makefile/$f" "$readme/makefile/$f" || fail "README's $f is not examples/makefile/$f"
 done
-quiet cmake -S "$readme/firmware" -B "$work/readme-host" -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
+quiet configure -S "$readme/firmware" -B "$work/readme-host" -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
 build "$work/readme-host"
 "$work/readme-host/firmware" || fail "README firmware on the host"
-quiet cmake -S "$readme/firmware" -B "$work/readme-arm" --toolchain "$arm_toolchain" \
+quiet configure -S "$readme/firmware" -B "$work/readme-arm" --toolchain "$arm_toolchain" \
     -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
 build "$work/readme-arm"
 is_arm "$work/readme-arm/firmware"
 one_table arm-none-eabi-nm "$work/readme-arm/firmware"
+# FetchContent's own override stands in for the download: this checkout is the source.
+cp "$readme/firmware/main.cpp" "$readme/fetch/"
+quiet configure -S "$readme/fetch" -B "$work/readme-fetch" -DFETCHCONTENT_SOURCE_DIR_PERMA="$root" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+build "$work/readme-fetch"
+"$work/readme-fetch/firmware" || fail "README FetchContent firmware on the host"
+one_table nm "$work/readme-fetch/firmware"
+
+# The install lines name what CI installs, but for its own tools (fuzzing, formatting, the
+# fresh machine; googletest comes with libgtest-dev).
+listed=$(sed -n 's/^sudo apt-get install --no-install-recommends //p' "$root/README.md" | tr ' ' '\n' | sort -u)
+ci=$(sed -n '/^packages=(/,/)/p' "$root/.ci/run" | tr -d '()' | sed 's/packages=//' | tr ' ' '\n' |
+    grep -vxE 'clang|clang-format|libclang-rt-[0-9]+-dev|debootstrap|googletest' | sort -u | grep .)
+[[ $listed == "$ci" ]] || fail "README's install lines: $(diff <(echo "$listed") <(echo "$ci"))"
 
 step "ARM firmware from a plain Makefile and perma.pc"
-cp "$root/examples/makefile/main.cpp" "$root/examples/makefile/tables.h" "$readme/makefile/"
-make_arm() {
-    PKG_CONFIG_PATH="$work/arm/lib/pkgconfig" quiet make -C "$readme/makefile" \
-        OBJ="$work/make" HYPSO="$work/host/bin/hypso" "$@"
+cp "$root"/examples/makefile/{main.cpp,ram_code.cpp,ram_code.h} "$readme/makefile/"
+# make against the perma.pc in $1 alone.
+make_with() {
+    PKG_CONFIG_LIBDIR="$1" PKG_CONFIG_PATH='' make -C "$readme/makefile" \
+        OBJ="$work/make" HYPSO="$work/host/bin/hypso" "${@:2}"
 }
+make_arm() { quiet make_with "$work/arm/lib/pkgconfig" "$@"; }
+if make_with "$work/host/lib/pkgconfig" >"$log" 2>&1; then
+    fail "make built the ARM firmware against the host perma.pc"
+fi
+built "pkg-config finds the host perma" || { cat "$log" >&2 && fail "no message for the host perma.pc"; }
 make_arm
 is_arm "$work/make/firmware.elf"
 one_table arm-none-eabi-nm "$work/make/firmware.elf"
+# A Thumb function's symbol is odd; the library is thumb code, ram_code.cpp ARM code.
+symbol_value() {
+    arm-none-eabi-readelf -sW "$work/make/firmware.elf" | awk -v n="$1" '$8 == n { print $2; exit }'
+}
+ram=$(symbol_value _Z11RamLogStarti)
+store=$(symbol_value _ZN6CPerma10ReadCurInxEv)
+[[ -n $ram && -n $store ]] || fail "no symbols of ram_code.cpp or the store in firmware.elf"
+((16#$ram % 2 == 0)) || fail "ram_code.cpp was not compiled as ARM code: $ram"
+((16#$store % 2 == 1)) || fail "the store is not thumb code: $store"
 make_arm
 ! built "arm-none-eabi-g++" || fail "make rebuilt without a change"
 make_arm TEMPERATURE=27
@@ -193,10 +265,12 @@ built "tables.cpp" || fail "make did not recompile the tables at 27 degrees"
 ! built "main.cpp" || fail "make recompiled main.cpp for a new table"
 make_arm TEMPERATURE=15
 built "tables.cpp" || fail "make kept the 27 degree table when going back to 15"
+make_arm TEMPERATURE=5
+[[ -f $work/make/hypso05.txt ]] || fail "make did not generate hypso05.txt"
 
 step "the checkout as a subproject of a host build, without GoogleTest"
 tree="$work/sub-host"
-quiet cmake -S "$example" -B "$tree" -DPERMA_SOURCE_DIR="$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+quiet configure -S "$example" -B "$tree" -DPERMA_SOURCE_DIR="$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 build "$tree"
 "$tree/firmware" >/dev/null || fail "example built from the source tree"
 one_table nm "$tree/firmware"
@@ -210,7 +284,7 @@ quiet cmake --install "$tree" --prefix "$work/sub-install"
 
 step "the checkout as a subproject of an ARM build: it builds its own host hypso"
 tree="$work/sub-arm"
-quiet cmake -S "$example" -B "$tree" --toolchain "$arm_toolchain" -DPERMA_SOURCE_DIR="$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+quiet configure -S "$example" -B "$tree" --toolchain "$arm_toolchain" -DPERMA_SOURCE_DIR="$root" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
 build "$tree"
 built "Generating altitude tables hypso15.txt for firmware" || fail "no tables in the ARM subproject"

@@ -1,7 +1,8 @@
 // At power-on: check the stored image, reset it when damaged, and keep the altitude of the
 // selected table's first entry.
+#include "hypso_tables.h"
 #include "perma.h"
-#include "tables.h"
+#include "ram_code.h"
 
 volatile int gLastAltitudeCm;
 
@@ -11,5 +12,6 @@ int main() {
         perma.WriteDefaults();
     }
     gLastAltitudeCm = gHypso[perma.ReadHypsoSel()][0];
+    RamLogStart(gLastAltitudeCm);
     return 0;
 }

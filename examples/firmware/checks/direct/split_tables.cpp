@@ -1,0 +1,2 @@
+// The older rule's definition alone, without the declaration before it.
+#include "hypso15.txt"
