@@ -1,10 +1,11 @@
 // hypso: writes the firmware's pressure-to-altitude tables for one sea-level
 // temperature to hypsoNN.txt in the current directory.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "altitude.h"
-#include "output_file.h"
+#include "table_file.h"
 #include "temperature.h"
 
 namespace {
@@ -37,6 +38,46 @@ const char kUsage[] =
 
 const char kVersion[] = "hypso " HYPSO_VERSION "\n";
 
+// Room for the whole table file: about 28 KiB of text, line ends included.
+constexpr std::size_t kTextBytes = 64 * 1024;
+
+// The table file's text, built in memory and written at once, with the line ends a
+// text-mode file has on the platform.
+struct Text {
+    char bytes[kTextBytes];
+    std::size_t size = 0;
+    bool overflow = false;
+
+    void Append(const char* format, ...) {
+        char piece[4096];
+        va_list args;
+        va_start(args, format);
+        const int n = std::vsnprintf(piece, sizeof piece, format, args);
+        va_end(args);
+        if (n < 0 || static_cast<std::size_t>(n) >= sizeof piece) {
+            overflow = true;
+            return;
+        }
+        for (int k = 0; k < n; ++k) {
+#ifdef _WIN32
+            if (piece[k] == '\n') {
+                Put('\r');
+            }
+#endif
+            Put(piece[k]);
+        }
+    }
+    void Put(char c) {
+        if (size == kTextBytes) {
+            overflow = true;
+            return;
+        }
+        bytes[size++] = c;
+    }
+};
+
+Text gText;  // too large for the stack of every platform
+
 // Help and version go to standard output; no file is written.
 int PrintInfo(const char* text) {
     std::fputs(text, stdout);
@@ -61,27 +102,28 @@ int main(int argc, char* argv[]) {
 
     char szFname[15];
     std::snprintf(szFname, sizeof szFname, "hypso%02d.txt", tempC);
-    // The tables reach szFname only when complete.
-    hypso::OutputFile output;
-    if (!output.Open(szFname)) {
+
+    gText.Append("%s", kHeader);
+    for (int i = 0; i < hypso::kNumTables; ++i) {
+        const int pRefPa = hypso::PRefPa(i);
+        gText.Append("// %d  : Pref = %d //\n{\n", i, pRefPa);
+        for (int j = 0; j < hypso::kTableEntries; ++j) {
+            gText.Append("%d,\n", hypso::AltitudeCm(pRefPa, j, t0K));
+        }
+        gText.Append("\n},\n");
+    }
+    gText.Append("\n};\n");
+
+    // The tables reach szFname only when complete; a full disk must not pass for a finished
+    // table file.
+    const hypso::TableFileOutcome outcome =
+        gText.overflow ? hypso::TableFileOutcome::kCannotWrite
+                       : hypso::WriteTableFile(szFname, gText.bytes, gText.size);
+    if (outcome == hypso::TableFileOutcome::kCannotOpen) {
         std::printf("Error opening output file %s", szFname);
         return 1;
     }
-    std::FILE* file = output.stream();
-
-    std::fputs(kHeader, file);
-    for (int i = 0; i < hypso::kNumTables; ++i) {
-        const int pRefPa = hypso::PRefPa(i);
-        std::fprintf(file, "// %d  : Pref = %d //\n{\n", i, pRefPa);
-        for (int j = 0; j < hypso::kTableEntries; ++j) {
-            std::fprintf(file, "%d,\n", hypso::AltitudeCm(pRefPa, j, t0K));
-        }
-        std::fputs("\n},\n", file);
-    }
-    std::fputs("\n};\n", file);
-
-    // A full disk must not pass for a finished table file.
-    if (!output.Commit()) {
+    if (outcome == hypso::TableFileOutcome::kCannotWrite) {
         std::printf("Error writing output file %s", szFname);
         return 1;
     }
