@@ -19,6 +19,7 @@ enum class Step : std::uint8_t {
     kLock,           // taking the lock (code)
     kBusy,           // another run holds the lock for longer than the wait
     kBackupOpen,     // FILE.bak cannot be replaced (code; 0: no regular file)
+    kCreate,         // creating the new file beside FILE, for a replace without backup (code)
     kWriteBackup,    // writing the copy of FILE beside it (code)
     kWriteNew,       // writing the new file beside it (code)
     kModeNotKept,    // a written file cannot get FILE's owner and permission bits (code or 0)

@@ -152,9 +152,9 @@ Error KeepPermissions(int fd, const Like& like, Step step) {
 // Writes `size` bytes into a new file beside the target, with the given owner and bits,
 // flushed to disk.
 Error WriteBeside(const Target& target, const void* bytes, std::size_t size, const Like& like,
-                  Step step, TempFile* temp) {
+                  Step createStep, Step step, TempFile* temp) {
     if (const int code = temp->Create(target.name, like.keep ? 0600 : kNewFileMode); code != 0) {
-        return Fail(step, code);
+        return Fail(createStep, code);
     }
     if (const int code = WriteAll(temp->fd(), static_cast<const unsigned char*>(bytes), size);
         code != 0) {
@@ -282,7 +282,7 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
     }
     TempFile fresh(Dir(*target));
     Like like = LikeTarget(*target);
-    if (const Error error = WriteBeside(*target, bytes, size, like, Step::kWriteNew, &fresh);
+    if (const Error error = WriteBeside(*target, bytes, size, like, Step::kCreate, Step::kWriteNew, &fresh);
         !error.ok()) {
         return error;
     }
@@ -337,9 +337,11 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
     TempFile fresh(Dir(*target));
     TempFile kept(Dir(*target));
     Error error =
-        WriteBeside(*target, original, originalSize, like, Step::kWriteBackup, &copy);
+        WriteBeside(*target, original, originalSize, like, Step::kWriteBackup, Step::kWriteBackup,
+                    &copy);
     if (error.ok()) {
-        error = WriteBeside(*target, updated, updatedSize, like, Step::kWriteNew, &fresh);
+        error = WriteBeside(*target, updated, updatedSize, like, Step::kWriteNew, Step::kWriteNew,
+                            &fresh);
     }
     if (error.ok() && older) {
         error = KeepOlder(*target, backup, &kept);

@@ -28,6 +28,7 @@ struct SysCalls {
     BOOL (*writeFile)(HANDLE handle, const void* bytes, DWORD size, DWORD* done);
     BOOL (*flushFileBuffers)(HANDLE handle);
     BOOL (*getFileInformation)(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info);
+    DWORD (*getFileType)(HANDLE handle);
     DWORD (*getFileAttributes)(const wchar_t* name);
     BOOL (*lockFile)(HANDLE handle);  // exclusive, failing at once
     BOOL (*moveFile)(const wchar_t* from, const wchar_t* to, DWORD flags);

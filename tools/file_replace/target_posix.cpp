@@ -11,6 +11,7 @@
 
 #include "posix_fd.h"
 #include "posix_steps.h"
+#include "target_handle.h"
 #include "sys_calls.h"
 
 namespace file_replace {
@@ -43,13 +44,6 @@ bool FollowInPath(const char* link, char* path) {
     }
     const std::size_t at = DirectoryLength(path);
     return Copy(link, path + at, kMaxPath - at);
-}
-
-void CloseHandle(std::intptr_t* fd) {
-    if (*fd != Target::kNone) {
-        Sys().close(static_cast<int>(*fd));
-        *fd = Target::kNone;
-    }
 }
 
 // Finds the directory and name the path reaches: target->dir, name, path and exists; `st`
@@ -171,6 +165,10 @@ Error LockBeside(const Target& target, const char* name, std::intptr_t* lock, bo
 
 }  // namespace
 
+void CloseTargetHandle(std::intptr_t handle) {
+    Sys().close(static_cast<int>(handle));
+}
+
 bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller) {
     const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
     return !shared || link.st_uid == caller || link.st_uid == dir.st_uid;
@@ -179,31 +177,6 @@ bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller
 bool IsTheFileRead(const Target& target, const struct stat& st) {
     return target.exists && static_cast<std::uint64_t>(st.st_dev) == target.device &&
            static_cast<std::uint64_t>(st.st_ino) == target.inode;
-}
-
-Target::~Target() {
-    CloseHandle(&file);
-    for (std::intptr_t& lock : locks) {
-        CloseHandle(&lock);
-    }
-    CloseHandle(&dir);
-}
-
-Target::Target(Target&& other) noexcept {
-    *this = std::move(other);
-}
-
-Target& Target::operator=(Target&& other) noexcept {
-    if (this != &other) {
-        Target dropped;  // takes what this held, and closes it
-        std::memcpy(static_cast<void*>(&dropped), this, sizeof *this);
-        std::memcpy(static_cast<void*>(this), &other, sizeof *this);
-        other.file = other.dir = kNone;
-        for (std::intptr_t& lock : other.locks) {
-            lock = kNone;
-        }
-    }
-    return *this;
 }
 
 Error Open(const char* path, Access access, Target* target) {

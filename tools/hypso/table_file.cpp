@@ -17,6 +17,7 @@ TableFileOutcome WriteTableFile(const char* name, const char* text, std::size_t 
     switch (error.step) {
         case file_replace::Step::kOpen:
         case file_replace::Step::kNotRegular:
+        case file_replace::Step::kCreate:
             return TableFileOutcome::kCannotOpen;
         default:
             return TableFileOutcome::kCannotWrite;

@@ -48,6 +48,8 @@ std::string StepReason(const std::string& target, const file_replace::Error& err
             return "busy: another run is changing it; try again later";
         case Step::kBackupOpen:
             return backup + ": " + (code != 0 ? Reason(code) : "not a regular file");
+        case Step::kCreate:
+            return "cannot create the new file beside it: " + Reason(code);
         case Step::kWriteBackup:
             return "cannot write the backup copy beside it: " + Reason(code);
         case Step::kWriteNew:

@@ -336,22 +336,17 @@ TEST_F(HypsoPosix, ReplacedFileKeepsItsMode) {
     }
 }
 
-// A killed run's temporary file: hypso15.txt.<pid>.tmp or hypso15.txt.<pid>-<k>.tmp. (Plain
-// string checks: std::regex draws false maybe-uninitialized warnings from GCC 12 under ASan.)
+// A killed run's temporary file: hypso15.txt.<16 random characters>.tmp. (Plain string
+// checks: std::regex draws false maybe-uninitialized warnings from GCC 12 under ASan.)
 bool IsLeftoverTemp(const std::string& name) {
     const std::string prefix = "hypso15.txt.", suffix = ".tmp";
-    if (name.size() <= prefix.size() + suffix.size() ||
+    if (name.size() != prefix.size() + 16 + suffix.size() ||
         name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return false;
     }
-    const std::string id = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    const auto dash = id.find('-');
-    const auto digits = [](const std::string& t) {
-        return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
-    };
-    return dash == std::string::npos ? digits(id)
-                                     : digits(id.substr(0, dash)) && digits(id.substr(dash + 1));
+    const std::string id = name.substr(prefix.size(), 16);
+    return id.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") == std::string::npos;
 }
 
 // Killed at any moment, a run leaves the complete old file or the complete

@@ -237,7 +237,8 @@ TEST_F(PosixRefusal, AFileTheUserCannotReplaceKeepsTheOlderBackup) {
     ExpectUntouched(file, backup);
 }
 
-// An append-only file can be read but not replaced.
+// An append-only file can be read but not replaced: opening it for a change is refused, as
+// any writer's open is.
 TEST_F(PosixRefusal, AnAppendOnlyFileKeepsTheOlderBackup) {
     const std::string attribute = "chattr +a " + Arg(PathOf("bad.img").string()) + " 2>/dev/null";
     if (std::system(attribute.c_str()) != 0) {
@@ -249,8 +250,7 @@ TEST_F(PosixRefusal, AnAppendOnlyFileKeepsTheOlderBackup) {
     const std::string clear = "chattr -a " + Arg(PathOf("bad.img").string());
     ASSERT_EQ(std::system(clear.c_str()), 0);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err,
-              ErrLine("bad.img: cannot rename the new file into place: Operation not permitted"));
+    EXPECT_EQ(run.err, ErrLine("bad.img: Operation not permitted"));
     ExpectUntouched(file, backup);
 }
 
