@@ -41,7 +41,7 @@ struct Error {
     Step step = Step::kNone;
     int code = 0;  // the system's reason (errno; a Windows error code on Windows), 0 for none
     Left left = Left::kNothing;
-    int secondCode = 0;       // why `left` is not kNothing
+    int secondCode = 0;        // why `left` is not kNothing
     char kept[kMaxName] = {};  // a name beside FILE, when `left` names one
 
     bool ok() const { return step == Step::kNone; }
@@ -78,10 +78,10 @@ struct Target {
     // The file reached, as a path beside the last link followed (the path given when none).
     char path[kMaxPath] = {};
 
-    std::intptr_t file = kNone;  // descriptor or HANDLE of the file read
-    std::intptr_t dir = kNone;   // descriptor of its directory (POSIX)
+    std::intptr_t file = kNone;                    // descriptor or HANDLE of the file read
+    std::intptr_t dir = kNone;                     // descriptor of its directory (POSIX)
     std::intptr_t locks[kLocks] = {kNone, kNone};  // held until the target goes
-    std::uint64_t device = 0, inode = 0;  // identity of the file read
+    std::uint64_t device = 0, inode = 0;           // identity of the file read
     std::uint32_t mode = 0, owner = 0, group = 0;
     char name[kMaxName] = {};  // its name in its directory
 };

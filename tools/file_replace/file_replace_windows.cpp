@@ -203,8 +203,8 @@ Error LockFile(const char* name, std::intptr_t* lock, bool* held) {
         }
         Sys().sleep(kPollMs);
     }
-    HANDLE handle = Sys().createFile(wide.text, GENERIC_READ | GENERIC_WRITE, kShareAll,
-                                     CREATE_NEW, kLockAttributes | FILE_FLAG_DELETE_ON_CLOSE);
+    HANDLE handle = Sys().createFile(wide.text, GENERIC_READ | GENERIC_WRITE, kShareAll, CREATE_NEW,
+                                     kLockAttributes | FILE_FLAG_DELETE_ON_CLOSE);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD code = Sys().getLastError();
         if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
@@ -222,7 +222,7 @@ Error LockFile(const char* name, std::intptr_t* lock, bool* held) {
         const DWORD code = Sys().getLastError();
         Sys().closeHandle(handle);
         return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? Error{}
-                                                                         : Fail(Step::kLock, code);
+                                                                        : Fail(Step::kLock, code);
     }
     *held = true;
     *lock = reinterpret_cast<std::intptr_t>(handle);
@@ -235,9 +235,9 @@ Error Confirm(const Target& target) {
     if (!IdentityOfName(target.path, &info)) {
         return LastError(Step::kChanged);
     }
-    const bool same = info.dwVolumeSerialNumber == target.device &&
-                      ((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) ==
-                          target.inode;
+    const bool same =
+        info.dwVolumeSerialNumber == target.device &&
+        ((std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow) == target.inode;
     return same ? Error{} : Fail(Step::kChanged, 0);
 }
 
@@ -357,8 +357,8 @@ Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t
 
 Error Replace(Target* target, const void* bytes, std::size_t size) {
     TempFile fresh;
-    if (const Error error = WriteBeside(*target, bytes, size, Step::kCreate, Step::kWriteNew,
-                                        &fresh);
+    if (const Error error =
+            WriteBeside(*target, bytes, size, Step::kCreate, Step::kWriteNew, &fresh);
         !error.ok()) {
         return error;
     }
@@ -394,8 +394,7 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
         return Fail(Step::kBackupOpen, ERROR_ACCESS_DENIED);
     } else {
         // Held by a program that does not share its deletion, it could not be moved aside.
-        const HANDLE probe =
-            Sys().createFile(wideBackup.text, DELETE, kShareAll, OPEN_EXISTING, 0);
+        const HANDLE probe = Sys().createFile(wideBackup.text, DELETE, kShareAll, OPEN_EXISTING, 0);
         if (probe == INVALID_HANDLE_VALUE) {
             return LastError(Step::kBackupOpen);
         }
@@ -404,11 +403,11 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
 
     TempFile copy;
     TempFile fresh;
-    Error error = WriteBeside(*target, original, originalSize, Step::kWriteBackup,
-                              Step::kWriteBackup, &copy);
+    Error error =
+        WriteBeside(*target, original, originalSize, Step::kWriteBackup, Step::kWriteBackup, &copy);
     if (error.ok()) {
-        error = WriteBeside(*target, updated, updatedSize, Step::kWriteNew, Step::kWriteNew,
-                            &fresh);
+        error =
+            WriteBeside(*target, updated, updatedSize, Step::kWriteNew, Step::kWriteNew, &fresh);
     }
     if (!error.ok()) {
         return error;
@@ -456,14 +455,14 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
 
     CloseTargetHandle(target->file);
     target->file = Target::kNone;
-    if (const DWORD code = Move(copy.path(), backup, MOVEFILE_REPLACE_EXISTING |
-                                                         MOVEFILE_WRITE_THROUGH);
+    if (const DWORD code =
+            Move(copy.path(), backup, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         code != 0) {
         return restore(Fail(Step::kInstallBackup, code));
     }
     copy.Release();
-    if (const DWORD code = Move(fresh.path(), target->path,
-                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (const DWORD code =
+            Move(fresh.path(), target->path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
         code != 0) {
         Error failed = Fail(Step::kInstallNew, code);
         if (kept.path()[0] != '\0') {

@@ -21,7 +21,7 @@ namespace {
 constexpr int kNameTries = 100;
 constexpr int kAdoptTries = 10;
 constexpr std::size_t kCopyChunk = 64 * 1024;  // a copy streams in pieces of this size
-constexpr mode_t kNewFileMode = 0666;           // under the umask, as a created file gets
+constexpr mode_t kNewFileMode = 0666;          // under the umask, as a created file gets
 
 int Dir(const Target& target) {
     return static_cast<int>(target.dir);
@@ -65,8 +65,8 @@ class TempFile {
             if (!TempName(name, random, static_cast<std::size_t>(nameMax), name_)) {
                 return ENAMETOOLONG;
             }
-            const int fd = Sys().openat(
-                dir_, name_, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            const int fd = Sys().openat(dir_, name_,
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd >= 0) {
                 fd_.Reset(fd);
                 return 0;
@@ -123,8 +123,8 @@ Error KeepPermissions(int fd, const Like& like, Step step) {
         return {};
     }
     if (Sys().fchown(fd, like.owner, like.group) != 0) {
-        if (errno != EPERM || (Sys().fchown(fd, static_cast<uid_t>(-1), like.group) != 0 &&
-                               errno != EPERM)) {
+        if (errno != EPERM ||
+            (Sys().fchown(fd, static_cast<uid_t>(-1), like.group) != 0 && errno != EPERM)) {
             return Fail(step, errno);
         }
     }
@@ -193,8 +193,7 @@ Error CopyBeside(const Target& target, const char* name, TempFile* copy) {
         if (n == 0) {
             break;
         }
-        if (const int code = WriteAll(copy->fd(), chunk, static_cast<std::size_t>(n));
-            code != 0) {
+        if (const int code = WriteAll(copy->fd(), chunk, static_cast<std::size_t>(n)); code != 0) {
             return Fail(Step::kKeepOlder, code);
         }
     }
@@ -282,7 +281,8 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
     }
     TempFile fresh(Dir(*target));
     Like like = LikeTarget(*target);
-    if (const Error error = WriteBeside(*target, bytes, size, like, Step::kCreate, Step::kWriteNew, &fresh);
+    if (const Error error =
+            WriteBeside(*target, bytes, size, like, Step::kCreate, Step::kWriteNew, &fresh);
         !error.ok()) {
         return error;
     }
@@ -336,9 +336,8 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
     TempFile copy(Dir(*target));
     TempFile fresh(Dir(*target));
     TempFile kept(Dir(*target));
-    Error error =
-        WriteBeside(*target, original, originalSize, like, Step::kWriteBackup, Step::kWriteBackup,
-                    &copy);
+    Error error = WriteBeside(*target, original, originalSize, like, Step::kWriteBackup,
+                              Step::kWriteBackup, &copy);
     if (error.ok()) {
         error = WriteBeside(*target, updated, updatedSize, like, Step::kWriteNew, Step::kWriteNew,
                             &fresh);

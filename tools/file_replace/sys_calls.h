@@ -21,8 +21,8 @@ namespace file_replace {
 
 #ifdef _WIN32
 struct SysCalls {
-    HANDLE (*createFile)(const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
-                         DWORD flags);
+    HANDLE (*createFile)
+    (const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags);
     BOOL (*closeHandle)(HANDLE handle);
     BOOL (*readFile)(HANDLE handle, void* bytes, DWORD size, DWORD* got);
     BOOL (*writeFile)(HANDLE handle, const void* bytes, DWORD size, DWORD* done);

@@ -53,10 +53,9 @@ uid_t EffectiveUser() {
 }  // namespace
 
 const SysCalls kSystemCalls = {
-    OpenAt,  ::close,    ::fstat,    ::fstatat, ::readlinkat, ::read,
-    ::write, ::fsync,    ::fchown,   ::fchmod,  ::flock,      ::renameat,
-    ::linkat, ::unlinkat, GetFlags, NameMax,   EffectiveUser, Random,
-    SleepMs,
+    OpenAt,   ::close,  ::fstat,       ::fstatat, ::readlinkat, ::read,   ::write,
+    ::fsync,  ::fchown, ::fchmod,      ::flock,   ::renameat,   ::linkat, ::unlinkat,
+    GetFlags, NameMax,  EffectiveUser, Random,    SleepMs,
 };
 
 const SysCalls* gSysCalls = &kSystemCalls;

@@ -23,8 +23,7 @@ BOOL WriteFileCall(HANDLE handle, const void* bytes, DWORD size, DWORD* done) {
 
 BOOL LockFileCall(HANDLE handle) {
     OVERLAPPED at{};
-    return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                        &at);
+    return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
 }
 
 bool Random(unsigned char* bytes, std::size_t size) {
@@ -96,9 +95,9 @@ void DescribeCode(int code, char* text, std::size_t size) {
         return;
     }
     wchar_t wide[512];
-    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, static_cast<DWORD>(code), 0, wide,
-                                     sizeof wide / sizeof wide[0], nullptr);
+    const DWORD n =
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                         static_cast<DWORD>(code), 0, wide, sizeof wide / sizeof wide[0], nullptr);
     int length = n == 0 ? 0
                         : ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), text,
                                                 static_cast<int>(size) - 1, nullptr, nullptr);

@@ -11,8 +11,8 @@
 
 #include "posix_fd.h"
 #include "posix_steps.h"
-#include "target_handle.h"
 #include "sys_calls.h"
+#include "target_handle.h"
 
 namespace file_replace {
 namespace {
@@ -197,8 +197,8 @@ Error Open(const char* path, Access access, Target* target) {
         return Fail(Step::kNotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0);
     }
     // Where opening the file for writing is refused, replacing it is too.
-    Fd fd(Sys().openat(static_cast<int>(opened.dir), opened.name, OpenFlags(access) | kOpenFlags,
-                       0));
+    Fd fd(
+        Sys().openat(static_cast<int>(opened.dir), opened.name, OpenFlags(access) | kOpenFlags, 0));
     if (!fd.open()) {
         return Fail(errno == ELOOP ? Step::kChanged : Step::kOpen, errno);
     }
@@ -242,8 +242,9 @@ Error OpenLocked(const char* path, int waitMs, Target* target) {
             return error;
         }
         struct stat named;
-        if (held && Sys().fstatat(static_cast<int>(opened.dir), opened.name, &named,
-                                  AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (held &&
+            Sys().fstatat(static_cast<int>(opened.dir), opened.name, &named, AT_SYMLINK_NOFOLLOW) ==
+                0 &&
             IsTheFileRead(opened, named)) {
             *target = std::move(opened);
             return {};

@@ -63,8 +63,7 @@ Outcome Fix(ImageFile* file, std::ostream& out, std::ostream& err) {
 
 Outcome Reset(ImageFile* file, std::ostream& out, std::ostream& err) {
     CPerma().WriteDefaults();
-    return Save(file, "image reset to factory values", "image already at factory values", out,
-                err);
+    return Save(file, "image reset to factory values", "image already at factory values", out, err);
 }
 
 Outcome RunOn(const CommandLine& line, ImageFile& file, std::ostream& out, std::ostream& err) {

@@ -73,15 +73,16 @@ std::string StepReason(const std::string& target, const file_replace::Error& err
 std::string DescribeProblem(const std::string& path, const std::string& target,
                             const FileProblem& problem) {
     const file_replace::Error& error = problem.error;
-    std::string line =
-        DisplayPath(path) + ": " + (problem.badSize ? SizeReason(problem.size) : StepReason(target, error));
+    std::string line = DisplayPath(path) + ": " +
+                       (problem.badSize ? SizeReason(problem.size) : StepReason(target, error));
     switch (error.left) {
         case Left::kOlderKeptAs:
             line += "; the older backup could not be put back (" + Reason(error.secondCode) +
                     ") and is kept as " + DisplayPath(Beside(target, error.kept));
             break;
         case Left::kBackupHoldsCopy:
-            line += "; " + DisplayPath(target + ".bak") + " could not be removed and holds a copy of it";
+            line += "; " + DisplayPath(target + ".bak") +
+                    " could not be removed and holds a copy of it";
             break;
         case Left::kNothing:
         case Left::kOlderAlsoAs:

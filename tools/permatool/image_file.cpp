@@ -92,9 +92,8 @@ FileProblem SaveImage(ImageFile* file, std::string* backup) {
     std::vector<std::uint8_t> updated = file->bytes;
     std::copy_n(MemoryImage(), kImageSize, updated.begin() + file->imageAt);
     *backup = BackupPath(*file);
-    return Problem(file_replace::ReplaceKeepingBackup(&file->target, file->bytes.data(),
-                                                      file->bytes.size(), updated.data(),
-                                                      updated.size()));
+    return Problem(file_replace::ReplaceKeepingBackup(
+        &file->target, file->bytes.data(), file->bytes.size(), updated.data(), updated.size()));
 }
 
 }  // namespace permatool
