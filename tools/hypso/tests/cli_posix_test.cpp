@@ -306,6 +306,46 @@ TEST_F(HypsoPosix, OutputAnotherUserMayNotReplace) {
     }
 }
 
+// Issue reproduction: another user plants hypso15.txt -> a root-only file in a sticky shared
+// directory. Root's run refuses the link, as the kernel's protected-link rule would, however
+// the system is set, and the file stays as it was.
+TEST_F(HypsoPosix, ALinkAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "acting against another user needs root";
+    }
+    const fs::path victim = dir().parent_path() / "root-only";
+    WriteFile(victim, kOld);
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir().c_str(), 01777), 0);
+    const fs::path out = dir() / "hypso15.txt";
+    fs::create_symlink(victim, out);
+    ASSERT_EQ(lchown(out.c_str(), 65534, 65534), 0);
+    const auto run = Run({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Error opening output file hypso15.txt");
+    EXPECT_EQ(ReadFile(victim), kOld);
+    EXPECT_TRUE(fs::is_symlink(out));
+    EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+}
+
+// A sticky shared directory where another user's file may be written but not renamed over:
+// the failed rename is an error, and the temporary file goes.
+TEST_F(HypsoPosix, AFailedFinalRenameIsAnErrorAndLeavesNothing) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "running as another user needs root";
+    }
+    RunACopyOfTheProgram();
+    ASSERT_EQ(chmod(dir().c_str(), 01777), 0);
+    const fs::path out = dir() / "hypso15.txt";
+    WriteFile(out, kOld);
+    ASSERT_EQ(chmod(out.c_str(), 0666), 0);
+    const auto run = Run({}, BecomeNobody);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Error writing output file hypso15.txt");
+    EXPECT_EQ(Read("hypso15.txt"), kOld);
+    EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+}
+
 // A new file gets what fopen would give it: 0666 under the umask.
 TEST_F(HypsoPosix, NewFileModeFollowsTheUmask) {
     for (const mode_t mask : {022, 027, 0, 077}) {
