@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // the kernel's own limit on a chain
 constexpr int kLockPollMs = 20;
+constexpr int kOutputTries = 10;
 constexpr int kOpenFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
 bool Copy(const char* text, char* out, std::size_t size) {
@@ -179,7 +180,7 @@ bool IsTheFileRead(const Target& target, const struct stat& st) {
            static_cast<std::uint64_t>(st.st_ino) == target.inode;
 }
 
-Error Open(const char* path, Access access, Target* target) {
+static Error OpenOnce(const char* path, Access access, Target* target) {
     Target opened;
     struct stat st;
     if (const Error error = Resolve(path, &opened, &st); !error.ok()) {
@@ -218,6 +219,17 @@ Error Open(const char* path, Access access, Target* target) {
     opened.file = fd.Release();
     *target = std::move(opened);
     return {};
+}
+
+Error Open(const char* path, Access access, Target* target) {
+    for (int tries = 0;; ++tries) {
+        const Error error = OpenOnce(path, access, target);
+        // Another run replacing an output between the look and the open is no reason to stop:
+        // the output is looked at again.
+        if (error.step != Step::kChanged || access != Access::kOutput || tries == kOutputTries) {
+            return error;
+        }
+    }
 }
 
 Error OpenLocked(const char* path, int waitMs, Target* target) {
