@@ -230,6 +230,12 @@ class PosixRefusal : public PermatoolDir {
         EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
     }
 
+    RunResult AsNobody(const std::string& args) const {
+        RunOptions asNobody;
+        asNobody.launcher = kAsNobody;
+        return Permatool(args, asNobody);
+    }
+
     const Bytes kOlder = Bytes(7, 0x55);
 };
 
@@ -294,9 +300,7 @@ TEST_F(PosixRefusal, TheOwnerKeepsSetIdBits) {
             ASSERT_EQ(::chown(PathOf(name).c_str(), kNobody, kNogroup), 0);
             ASSERT_EQ(::chmod(PathOf(name).c_str(), mode), 0);
         }
-        RunOptions asNobody;
-        asNobody.launcher = kAsNobody;
-        const RunResult run = Permatool("fix bad.img", asNobody);
+        const RunResult run = AsNobody("fix bad.img");
         ASSERT_EQ(run.status, 0) << run.err;
         for (const char* name : {"bad.img", "bad.img.bak"}) {
             const struct stat st = StatOf(PathOf(name));
@@ -317,9 +321,7 @@ TEST_F(PosixRefusal, BitsTheUserCannotSetAreARefusalWithNothingLeft) {
     }
     const struct stat file = StatOf(PathOf("bad.img"));
     const struct stat backup = StatOf(PathOf("bad.img.bak"));
-    RunOptions asNobody;
-    asNobody.launcher = kAsNobody;
-    const RunResult run = Permatool("fix bad.img", asNobody);
+    const RunResult run = AsNobody("fix bad.img");
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, ErrLine("bad.img: cannot keep its permission bits"));
     ExpectUntouched(file, backup);
