@@ -361,6 +361,8 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
     }
     copy.Release();
     target->locks[1] = copyLock.Release();
+    // FILE.bak holds the original on disk before FILE stops holding it.
+    FlushDirectory(*target);
 
     error = Confirm(*target);
     if (error.ok() && Sys().renameat(Dir(*target), fresh.name(), Dir(*target), target->name) != 0) {

@@ -614,8 +614,9 @@ TEST_F(Layer, ATakenTemporaryNameIsPassedOver) {
 
 // --- Durability ------------------------------------------------------------------------
 
-// Each file is flushed after its last write and before the rename that publishes it, and the
-// directory after the last rename, before the run reports success.
+// Each file is flushed after its last write and before the rename that publishes it; the
+// directory after each rename, before the next (FILE.bak holds the original on disk before
+// FILE is replaced) and before the run reports success.
 TEST_F(Layer, EachFileAndItsDirectoryAreFlushedBeforeTheyCount) {
     for (const bool backup : {true, false}) {
         SCOPED_TRACE(backup ? "with backup" : "output");
@@ -639,6 +640,8 @@ TEST_F(Layer, EachFileAndItsDirectoryAreFlushedBeforeTheyCount) {
                 flushed[info.fd] = true;
                 dirFlushedAfterLast = info.fd == dirFd && renames > 0;
             } else if (info.call == Call::kRenameat) {
+                EXPECT_TRUE(renames == 0 || dirFlushedAfterLast)
+                    << info.name << " renamed before the directory was flushed";
                 ++renames;
                 dirFlushedAfterLast = false;
                 ASSERT_EQ(fdOf.count(info.name), 1u) << info.name;
