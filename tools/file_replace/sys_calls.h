@@ -21,7 +21,7 @@ namespace file_replace {
 
 #ifdef _WIN32
 struct SysCalls {
-    HANDLE (*createFile)
+    HANDLE(*createFile)
     (const wchar_t* name, DWORD access, DWORD share, DWORD disposition, DWORD flags);
     BOOL (*closeHandle)(HANDLE handle);
     BOOL (*readFile)(HANDLE handle, void* bytes, DWORD size, DWORD* got);
