@@ -228,50 +228,52 @@ TEST_F(Layer, ALinkPlantedByAnotherUserInASharedDirectoryIsNotFollowed) {
 
 // --- Replacing exactly what was read ---------------------------------------------------
 
-// Issue reproduction: in a shared directory another user swaps m.img, between reading and
-// replacing, for a link to a root-only file. Whatever step the swap comes before, that file
-// never gets the image, nor the other user's owner and mode.
+// Issue reproduction: in a shared directory another user swaps m.img (or hypso's output),
+// between reading and replacing, for a link to a root-only file. Whatever step the swap comes
+// before, that file never gets the bytes, nor the other user's owner and mode.
 TEST_F(Layer, AFileSwappedForALinkAtAnyStepIsNeverWrittenThrough) {
     if (!IsRoot()) {
         GTEST_SKIP() << "needs root to act against another user";
     }
     Put("victim", "root only", 0600);
-    fs::create_directory(root_ / "shared");
-    ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
     const std::string image(909, 'i');
-    for (int step = 0;; ++step) {
-        SCOPED_TRACE("swap before call " + std::to_string(step));
-        fs::remove_all(root_ / "shared");
-        fs::create_directory(root_ / "shared");
-        ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
-        Put("shared/m.img", image, 04755);
-        ASSERT_EQ(::chown(P("shared/m.img").c_str(), kNobody, kNogroup), 0);
-        ASSERT_EQ(::chmod(P("shared/m.img").c_str(), 04755), 0);
-        fs::create_symlink(P("victim"), root_ / "shared" / "b");
-        ASSERT_EQ(::lchown(P("shared/b").c_str(), kNobody, kNogroup), 0);
-        int calls = 0;
-        bool swapped = false;
-        Error error;
-        {
-            SysHooks hooks;
-            hooks.before = [&](const CallInfo&) {
-                if (calls++ == step) {
-                    swapped = ::rename(P("shared/b").c_str(), P("shared/m.img").c_str()) == 0;
-                }
-                return 0;
-            };
-            error = ReplaceWithBackup(P("shared/m.img"), std::string(909, 'n'));
-        }
-        struct stat victim = Stat("victim");
-        EXPECT_EQ(Get("victim"), "root only");
-        EXPECT_EQ(victim.st_uid, 0u);
-        EXPECT_EQ(victim.st_mode & 07777, 0600u);
-        for (const std::string& name : Names("shared")) {
-            EXPECT_TRUE(name == "m.img" || name == "m.img.bak" || name == "b") << name;
-        }
-        if (!swapped) {
-            EXPECT_TRUE(error.ok());
-            break;
+    for (const bool backup : {true, false}) {
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE(std::string(backup ? "fix" : "output") + ", swap before call " +
+                         std::to_string(step));
+            fs::remove_all(root_ / "shared");
+            fs::create_directory(root_ / "shared");
+            ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+            Put("shared/m.img", image, 04755);
+            ASSERT_EQ(::chown(P("shared/m.img").c_str(), kNobody, kNogroup), 0);
+            ASSERT_EQ(::chmod(P("shared/m.img").c_str(), 04755), 0);
+            fs::create_symlink(P("victim"), root_ / "shared" / "b");
+            ASSERT_EQ(::lchown(P("shared/b").c_str(), kNobody, kNogroup), 0);
+            int calls = 0;
+            bool swapped = false;
+            Error error;
+            {
+                SysHooks hooks;
+                hooks.before = [&](const CallInfo&) {
+                    if (calls++ == step) {
+                        swapped = ::rename(P("shared/b").c_str(), P("shared/m.img").c_str()) == 0;
+                    }
+                    return 0;
+                };
+                error = backup ? ReplaceWithBackup(P("shared/m.img"), std::string(909, 'n'))
+                               : ReplaceOutput(P("shared/m.img"), "tables");
+            }
+            const struct stat victim = Stat("victim");
+            EXPECT_EQ(Get("victim"), "root only");
+            EXPECT_EQ(victim.st_uid, 0u);
+            EXPECT_EQ(victim.st_mode & 07777, 0600u);
+            for (const std::string& name : Names("shared")) {
+                EXPECT_TRUE(name == "m.img" || name == "m.img.bak" || name == "b") << name;
+            }
+            if (!swapped) {
+                EXPECT_TRUE(error.ok());
+                break;
+            }
         }
     }
 }
