@@ -21,6 +21,7 @@
 #include "backup_memory_host.h"
 #include "command_line.h"
 #include "commands.h"
+#include "file_problem.h"
 #include "image_file.h"
 #include "image_reference.h"
 #include "report.h"
@@ -604,35 +605,37 @@ void CheckWarning(const std::string& err, const Decoded& d) {
 void CheckLoad(const Bytes& input, long imageAt) {
     gStep = "LoadImage";
     Scribble();
-    try {
-        const permatool::ImageFile file = permatool::LoadImage(TheScratch().file);
-        if (imageAt == kNotAnImage) {
-            Fail("took a file of %zu bytes", input.size());
-        }
-        if (file.bytes != input || file.imageAt != static_cast<std::size_t>(imageAt) ||
-            file.path != TheScratch().file) {
-            Fail("read %zu bytes, image at %zu, for %zu bytes, image at %ld", file.bytes.size(),
-                 file.imageAt, input.size(), imageAt);
-        }
-        const std::uint8_t* image = input.data() + imageAt;
-        ExpectMemory(image);
-        const Decoded d = Decode(image);
-        const permatool::ChecksumState checksum = permatool::ReadChecksum();
-        ExpectValue("checksum bad", checksum.bad, d.Bad());
-        ExpectValue("stored checksum", checksum.stored, d.checksum);
-        ExpectValue("computed checksum", checksum.computed, d.dataSum);
-        CheckChecksumText(permatool::DescribeChecksum(checksum), d);
-        ExpectMemory(image);
-        ExpectValue("image changed", permatool::ImageChanged(file), false);
-    } catch (const permatool::FileError& e) {
+    permatool::ImageFile file;
+    const permatool::FileProblem problem = permatool::LoadImage(TheScratch().file, &file);
+    if (!problem.ok()) {
+        const std::string message =
+            permatool::DescribeProblem(TheScratch().file, TheScratch().file, problem);
         if (imageAt != kNotAnImage) {
-            Fail("refused a file of %zu bytes: %s", input.size(), e.what());
+            Fail("refused a file of %zu bytes: %s", input.size(), message.c_str());
         }
-        Expect(e.what() == SizeRefusal(input.size()), "size refusal", e.what());
-        ExpectValue("refusal leaves", static_cast<int>(e.left()),
-                    static_cast<int>(permatool::FileError::Left::kNothingWritten));
+        Expect(message == SizeRefusal(input.size()), "size refusal", message);
+        ExpectValue("refusal leaves", permatool::OlderBackupInPlace(problem), true);
         ExpectMemory(nullptr);
+        return;
     }
+    if (imageAt == kNotAnImage) {
+        Fail("took a file of %zu bytes", input.size());
+    }
+    if (file.bytes != input || file.imageAt != static_cast<std::size_t>(imageAt) ||
+        file.path != TheScratch().file) {
+        Fail("read %zu bytes, image at %zu, for %zu bytes, image at %ld", file.bytes.size(),
+             file.imageAt, input.size(), imageAt);
+    }
+    const std::uint8_t* image = input.data() + imageAt;
+    ExpectMemory(image);
+    const Decoded d = Decode(image);
+    const permatool::ChecksumState checksum = permatool::ReadChecksum();
+    ExpectValue("checksum bad", checksum.bad, d.Bad());
+    ExpectValue("stored checksum", checksum.stored, d.checksum);
+    ExpectValue("computed checksum", checksum.computed, d.dataSum);
+    CheckChecksumText(permatool::DescribeChecksum(checksum), d);
+    ExpectMemory(image);
+    ExpectValue("image changed", permatool::ImageChanged(file), false);
 }
 
 // check, show and log, which change nothing.

@@ -2,13 +2,9 @@
 // temperature to hypsoNN.txt in the current directory.
 #include <cstdio>
 #include <cstring>
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 #include "altitude.h"
-#include "output_file.h"
+#include "table_file.h"
 #include "table_text.h"
 #include "temperature.h"
 
@@ -57,21 +53,14 @@ int main(int argc, char* argv[]) {
 
     char szFname[15];
     std::snprintf(szFname, sizeof szFname, "hypso%02d.txt", tempC);
-    // The tables reach szFname only when complete.
-    hypso::OutputFile output;
-    if (!output.Open(szFname)) {
+    // The tables reach szFname only when complete; a full disk must not pass for a finished
+    // table file.
+    const hypso::TableFileOutcome outcome = hypso::WriteTableFile(szFname, text.bytes, text.size);
+    if (outcome == hypso::TableFileOutcome::kCannotOpen) {
         std::printf("Error opening output file %s", szFname);
         return 1;
     }
-    std::FILE* file = output.stream();
-#ifdef _WIN32
-    // The text holds the file's bytes, CR LF included: the stream must not add its own CR.
-    _setmode(_fileno(file), _O_BINARY);
-#endif
-    std::fwrite(text.bytes, 1, text.size, file);
-
-    // A full disk must not pass for a finished table file.
-    if (!output.Commit()) {
+    if (outcome == hypso::TableFileOutcome::kCannotWrite) {
         std::printf("Error writing output file %s", szFname);
         return 1;
     }

@@ -11,6 +11,11 @@ namespace permatool {
 
 enum class Command { kNone, kCheck, kShow, kLog, kFix, kReset, kSet };
 
+// The commands that may replace FILE (and keep FILE.bak).
+inline bool ChangesFile(Command command) {
+    return command == Command::kFix || command == Command::kReset || command == Command::kSet;
+}
+
 // One NAME=VALUE of set, its value already within the setting's read range.
 struct Assignment {
     const Setting* setting;

@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "display_path.h"
+#include "file_problem.h"
 #include "image_file.h"
 #include "perma.h"
 #include "report.h"
@@ -12,7 +13,8 @@ namespace {
 // What a command did to the file.
 struct Outcome {
     int status = kDone;
-    std::string backup;  // the backup written, empty when the file was not replaced
+    std::string backup;   // the backup written, empty when the file was not replaced
+    FileProblem problem;  // why nothing (or not all) was done
 };
 
 void WarnIfBad(const ImageFile& file, std::ostream& err) {
@@ -24,36 +26,45 @@ void WarnIfBad(const ImageFile& file, std::ostream& err) {
 }
 
 // Writes the changed image back, or says why nothing was written.
-Outcome Save(const ImageFile& file, const std::string& done, const std::string& alreadyDone,
-             std::ostream& out) {
-    if (!ImageChanged(file)) {
-        out << DisplayPath(file.path) << ": " << alreadyDone << "; file not changed\n";
+Outcome Save(ImageFile* file, const std::string& done, const std::string& alreadyDone,
+             std::ostream& out, std::ostream& err) {
+    if (!ImageChanged(*file)) {
+        out << DisplayPath(file->path) << ": " << alreadyDone << "; file not changed\n";
         return {};
     }
-    Outcome outcome{kDone, SaveImage(file)};
-    out << DisplayPath(file.path) << ": " << done << "; original kept as "
+    Outcome outcome;
+    outcome.problem = SaveImage(file, &outcome.backup);
+    if (!outcome.problem.ok()) {
+        outcome.backup.clear();
+        return outcome;
+    }
+    out << DisplayPath(file->path) << ": " << done << "; original kept as "
         << DisplayPath(outcome.backup) << '\n';
+    const std::string leftover = DescribeLeftover(file->path, file->target.path, outcome.problem);
+    if (!leftover.empty()) {
+        err << "permatool: " << leftover << '\n';
+    }
     return outcome;
 }
 
 Outcome Check(const ImageFile& file, std::ostream& out) {
     const ChecksumState checksum = ReadChecksum();
     out << DisplayPath(file.path) << ": checksum " << DescribeChecksum(checksum) << '\n';
-    return {checksum.bad ? kMismatch : kDone, {}};
+    return {checksum.bad ? kMismatch : kDone, {}, {}};
 }
 
-Outcome Fix(const ImageFile& file, std::ostream& out) {
+Outcome Fix(ImageFile* file, std::ostream& out, std::ostream& err) {
     const ChecksumState before = ReadChecksum();
     CPerma().UpdateChecksum();
     return Save(file,
                 "checksum set to " + std::to_string(before.computed) + " (was " +
                     std::to_string(before.stored) + ")",
-                "checksum already ok", out);
+                "checksum already ok", out, err);
 }
 
-Outcome Reset(const ImageFile& file, std::ostream& out) {
+Outcome Reset(ImageFile* file, std::ostream& out, std::ostream& err) {
     CPerma().WriteDefaults();
-    return Save(file, "image reset to factory values", "image already at factory values", out);
+    return Save(file, "image reset to factory values", "image already at factory values", out, err);
 }
 
 // "sink 250 -> 120 cm/s"; a stored byte outside the read range is shown with what it reads as.
@@ -65,13 +76,13 @@ std::string DescribeChange(const Setting& setting, int stored, int read, int val
 
 // Writes through the store's own writes, so a consistent checksum stays so; a bad one is
 // not made good behind the user's back.
-Outcome Set(const ImageFile& file, const std::vector<Assignment>& assignments, std::ostream& out,
+Outcome Set(ImageFile* file, const std::vector<Assignment>& assignments, std::ostream& out,
             std::ostream& err) {
     const ChecksumState checksum = ReadChecksum();
     if (checksum.bad) {
-        err << "permatool: " << DisplayPath(file.path) << ": checksum "
+        err << "permatool: " << DisplayPath(file->path) << ": checksum "
             << DescribeChecksum(checksum) << "; run fix or reset first\n";
-        return {kNothingWritten, {}};
+        return {kNothingWritten, {}, {}};
     }
     CPerma perma;
     std::string changes;
@@ -83,13 +94,10 @@ Outcome Set(const ImageFile& file, const std::vector<Assignment>& assignments, s
             a.setting->write(perma, a.value);
         }
     }
-    return Save(file, changes, "settings already hold those values", out);
+    return Save(file, changes, "settings already hold those values", out, err);
 }
 
-Outcome RunOn(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    const bool changes = line.command == Command::kFix || line.command == Command::kReset ||
-                         line.command == Command::kSet;
-    const ImageFile file = changes ? LoadImageForChange(line.file) : LoadImage(line.file);
+Outcome RunOn(const CommandLine& line, ImageFile& file, std::ostream& out, std::ostream& err) {
     switch (line.command) {
         case Command::kCheck:
             return Check(file, out);
@@ -106,26 +114,31 @@ Outcome RunOn(const CommandLine& line, std::ostream& out, std::ostream& err) {
             }
             return {};
         case Command::kFix:
-            return Fix(file, out);
+            return Fix(&file, out, err);
         case Command::kReset:
-            return Reset(file, out);
+            return Reset(&file, out, err);
         case Command::kSet:
-            return Set(file, line.assignments, out, err);
+            return Set(&file, line.assignments, out, err);
         case Command::kNone:
             break;
     }
-    return {kNothingWritten, {}};
+    return {kNothingWritten, {}, {}};
 }
 
 }  // namespace
 
 int Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    const bool changes = ChangesFile(line.command);
+    ImageFile file;
     Outcome outcome;
-    try {
-        outcome = RunOn(line, out, err);
-    } catch (const FileError& e) {
-        err << "permatool: " << e.what() << '\n';
-        return e.left() == FileError::Left::kNothingWritten ? kNothingWritten : kPartlyReplaced;
+    outcome.problem = changes ? LoadImageForChange(line.file, &file) : LoadImage(line.file, &file);
+    if (outcome.problem.ok()) {
+        outcome = RunOn(line, file, out, err);
+    }
+    if (!outcome.problem.ok()) {
+        const std::string target = file.target.path[0] != '\0' ? file.target.path : line.file;
+        err << "permatool: " << DescribeProblem(line.file, target, outcome.problem) << '\n';
+        return OlderBackupInPlace(outcome.problem) ? kNothingWritten : kPartlyReplaced;
     }
     out.flush();
     if (out) {

@@ -1,12 +1,9 @@
 #include "image_file.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "backup_memory_host.h"
 #include "perma.h"
-#include "replace_file.h"
 
 namespace permatool {
 namespace {
@@ -14,42 +11,41 @@ namespace {
 constexpr std::size_t kImageSize = CPerma::kImageSize;
 constexpr std::size_t kMinDumpSize = perma_host::kBackupImageStart + kImageSize;
 constexpr std::size_t kMaxDumpSize = sizeof gBackupMemory;
-constexpr int kLockPollMs = 20;
 
-std::string SizeReason(std::uint64_t size) {
-    return "size " + std::to_string(size) + " bytes; expected " + std::to_string(kImageSize) +
-           " (the image) or " + std::to_string(kMinDumpSize) + " to " +
-           std::to_string(kMaxDumpSize) + " (backup memory, image at 0x4004)";
+FileProblem Problem(const file_replace::Error& error) {
+    FileProblem problem;
+    problem.error = error;
+    return problem;
 }
 
-void ThrowIfFailed(const std::string& path, const platform::Result& result) {
-    if (!result.ok()) {
-        throw FileError(path, result.error);
-    }
-}
-
-// Reads the file and copies its image into backup memory.
-ImageFile Load(const std::string& path) {
-    platform::File file;
-    ThrowIfFailed(path, platform::OpenForReading(path, &file));
-    std::uint64_t size = 0;
-    ThrowIfFailed(path, platform::Size(file, &size));
+// Reads the opened file and copies its image into backup memory.
+FileProblem Load(const std::string& path, ImageFile* image) {
+    const std::uint64_t size = image->target.size;
     if (size != kImageSize && (size < kMinDumpSize || size > kMaxDumpSize)) {
-        throw FileError(path, SizeReason(size));
+        FileProblem problem;
+        problem.badSize = true;
+        problem.size = size;
+        return problem;
     }
-    ImageFile image;
-    image.path = path;
-    image.target = platform::FollowLinks(path);
-    image.imageAt = size == kImageSize ? 0 : std::size_t{perma_host::kBackupImageStart};
-    ThrowIfFailed(path, platform::GetPermissions(file, &image.permissions));
+    image->path = path;
+    image->imageAt = size == kImageSize ? 0 : std::size_t{perma_host::kBackupImageStart};
     // One byte more than expected, so a file that grew meanwhile is caught by its length.
     const auto expected = static_cast<std::size_t>(size);
-    ThrowIfFailed(path, platform::ReadUpTo(file, expected + 1, &image.bytes));
-    if (image.bytes.size() != expected) {
-        throw FileError(path, "changed while it was read");
+    image->bytes.resize(expected + 1);
+    std::size_t got = 0;
+    if (const file_replace::Error error =
+            file_replace::ReadUpTo(image->target, image->bytes.data(), expected + 1, &got);
+        !error.ok()) {
+        return Problem(error);
     }
-    std::copy_n(image.bytes.begin() + image.imageAt, kImageSize, MemoryImage());
-    return image;
+    image->bytes.resize(got);
+    if (got != expected) {
+        file_replace::Error changed;
+        changed.step = file_replace::Step::kRead;
+        return Problem(changed);
+    }
+    std::copy_n(image->bytes.begin() + image->imageAt, kImageSize, MemoryImage());
+    return {};
 }
 
 }  // namespace
@@ -58,26 +54,17 @@ std::uint8_t* MemoryImage() {
     return gBackupMemory + perma_host::kBackupImageStart;
 }
 
-ImageFile LoadImage(const std::string& path) {
-    return Load(path);
+FileProblem LoadImage(const std::string& path, ImageFile* image) {
+    const file_replace::Error error =
+        file_replace::Open(path.c_str(), file_replace::Access::kRead, &image->target);
+    return error.ok() ? Load(path, image) : Problem(error);
 }
 
-ImageFile LoadImageForChange(const std::string& path) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLockWaitMs);
-    platform::File lock;
-    for (bool held = false; !held;) {
-        ThrowIfFailed(path, platform::TryLockForChange(path, &lock, &held));
-        if (!held && std::chrono::steady_clock::now() >= deadline) {
-            throw FileError(path, "busy: another run is changing it; try again later");
-        }
-        if (!held) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kLockPollMs));
-        }
-    }
-    // Read only now: what the run before left is what this one changes.
-    ImageFile image = Load(path);
-    image.lock = std::move(lock);
-    return image;
+FileProblem LoadImageForChange(const std::string& path, ImageFile* image) {
+    // Read only once locked: what the run before left is what this one changes.
+    const file_replace::Error error =
+        file_replace::OpenLocked(path.c_str(), kLockWaitMs, &image->target);
+    return error.ok() ? Load(path, image) : Problem(error);
 }
 
 ChecksumState ReadChecksum() {
@@ -97,11 +84,16 @@ bool ImageChanged(const ImageFile& file) {
                        file.bytes.begin() + file.imageAt);
 }
 
-std::string SaveImage(const ImageFile& file) {
-    std::vector<std::uint8_t> updated = file.bytes;
-    std::copy_n(MemoryImage(), kImageSize, updated.begin() + file.imageAt);
-    ReplaceKeepingBackup(file.path, file.target, file.bytes, updated, file.permissions);
-    return file.target + ".bak";
+std::string BackupPath(const ImageFile& file) {
+    return std::string(file.target.path) + ".bak";
+}
+
+FileProblem SaveImage(ImageFile* file, std::string* backup) {
+    std::vector<std::uint8_t> updated = file->bytes;
+    std::copy_n(MemoryImage(), kImageSize, updated.begin() + file->imageAt);
+    *backup = BackupPath(*file);
+    return Problem(file_replace::ReplaceKeepingBackup(
+        &file->target, file->bytes.data(), file->bytes.size(), updated.data(), updated.size()));
 }
 
 }  // namespace permatool

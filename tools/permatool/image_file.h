@@ -7,18 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "file_error.h"
-#include "file_system.h"
+#include "file_replace.h"
 
 namespace permatool {
 
 struct ImageFile {
-    std::string path;                   // as the user gave it
-    std::string target;                 // the file it names, past symbolic links
-    std::vector<std::uint8_t> bytes;    // the whole file as it was read
-    std::size_t imageAt = 0;            // file offset of the image
-    platform::Permissions permissions;  // as the file had them
-    platform::File lock;                // held when loaded for a change
+    std::string path;                 // as the user gave it
+    file_replace::Target target;      // the file read (past symbolic links), locked for a change
+    std::vector<std::uint8_t> bytes;  // the whole file as it was read
+    std::size_t imageAt = 0;          // file offset of the image
+};
+
+// Why a file could not be read or replaced: the file layer's error, or a size that holds
+// no image.
+struct FileProblem {
+    file_replace::Error error;
+    bool badSize = false;
+    std::uint64_t size = 0;  // of the file, when badSize
+    bool ok() const { return error.ok() && !badSize; }
 };
 
 // How long a run that changes a file waits for another run to finish with it.
@@ -28,13 +34,12 @@ constexpr int kLockWaitMs = 3000;
 std::uint8_t* MemoryImage();
 
 // Reads the file and copies its image into backup memory, where CPerma finds it.
-// Throws FileError.
-ImageFile LoadImage(const std::string& path);
+FileProblem LoadImage(const std::string& path, ImageFile* image);
 
-// The same for a run that will change the file: the file stays locked against other such
-// runs until the ImageFile is gone. Throws FileError, saying the file is busy when another
-// run holds it for longer than kLockWaitMs.
-ImageFile LoadImageForChange(const std::string& path);
+// The same for a run that will change the file: the file and its FILE.bak stay locked
+// against other such runs until the ImageFile is gone; another run holding them for longer
+// than kLockWaitMs makes the file busy (file_replace::Step::kBusy).
+FileProblem LoadImageForChange(const std::string& path, ImageFile* image);
 
 // The checksum byte of the image in backup memory and the sum of its data bytes.
 struct ChecksumState {
@@ -48,8 +53,11 @@ ChecksumState ReadChecksum();
 bool ImageChanged(const ImageFile& file);
 
 // Keeps the file as read as FILE.bak beside the file it names and replaces that file with a
-// copy whose image bytes come from backup memory, all or nothing (see ReplaceKeepingBackup).
-// Returns the path of the backup written. Throws FileError.
-std::string SaveImage(const ImageFile& file);
+// copy whose image bytes come from backup memory, all or nothing (see
+// file_replace::ReplaceKeepingBackup). `backup` gets the path of the backup written.
+FileProblem SaveImage(ImageFile* file, std::string* backup);
+
+// The path of the backup beside the file read.
+std::string BackupPath(const ImageFile& file);
 
 }  // namespace permatool

@@ -5,11 +5,11 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "console.h"
 #include "display_path.h"
-#include "file_system.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args = permatool::platform::Arguments(argc, argv);
+    const std::vector<std::string> args = permatool::console::Arguments(argc, argv);
     const permatool::CommandLine line = permatool::ParseCommandLine(
         std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
     switch (line.action) {
@@ -24,9 +24,14 @@ int main(int argc, char** argv) {
         case permatool::CommandLine::Action::kRun:
             break;
     }
+    // A report on what was replaced must not die unseen with a closed pipe; show and log
+    // into `| head` end quietly as any filter does.
+    if (permatool::ChangesFile(line.command)) {
+        permatool::console::WriteErrorOnClosedPipe();
+    }
     // CSV lines end in exactly CR LF, on every platform.
     if (line.csv) {
-        permatool::platform::BinaryStandardOutput();
+        permatool::console::BinaryStandardOutput();
     }
     return permatool::Run(line, std::cout, std::cerr);
 }

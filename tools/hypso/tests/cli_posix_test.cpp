@@ -306,6 +306,46 @@ TEST_F(HypsoPosix, OutputAnotherUserMayNotReplace) {
     }
 }
 
+// Issue reproduction: another user plants hypso15.txt -> a root-only file in a sticky shared
+// directory. Root's run refuses the link, as the kernel's protected-link rule would, however
+// the system is set, and the file stays as it was.
+TEST_F(HypsoPosix, ALinkAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "acting against another user needs root";
+    }
+    const fs::path victim = dir().parent_path() / "root-only";
+    WriteFile(victim, kOld);
+    ASSERT_EQ(chmod(victim.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(dir().c_str(), 01777), 0);
+    const fs::path out = dir() / "hypso15.txt";
+    fs::create_symlink(victim, out);
+    ASSERT_EQ(lchown(out.c_str(), 65534, 65534), 0);
+    const auto run = Run({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Error opening output file hypso15.txt");
+    EXPECT_EQ(ReadFile(victim), kOld);
+    EXPECT_TRUE(fs::is_symlink(out));
+    EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+}
+
+// A sticky shared directory where another user's file may be written but not renamed over:
+// the failed rename is an error, and the temporary file goes.
+TEST_F(HypsoPosix, AFailedFinalRenameIsAnErrorAndLeavesNothing) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "running as another user needs root";
+    }
+    RunACopyOfTheProgram();
+    ASSERT_EQ(chmod(dir().c_str(), 01777), 0);
+    const fs::path out = dir() / "hypso15.txt";
+    WriteFile(out, kOld);
+    ASSERT_EQ(chmod(out.c_str(), 0666), 0);
+    const auto run = Run({}, BecomeNobody);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Error writing output file hypso15.txt");
+    EXPECT_EQ(Read("hypso15.txt"), kOld);
+    EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+}
+
 // A new file gets what fopen would give it: 0666 under the umask.
 TEST_F(HypsoPosix, NewFileModeFollowsTheUmask) {
     for (const mode_t mask : {022, 027, 0, 077}) {
@@ -336,22 +376,17 @@ TEST_F(HypsoPosix, ReplacedFileKeepsItsMode) {
     }
 }
 
-// A killed run's temporary file: hypso15.txt.<pid>.tmp or hypso15.txt.<pid>-<k>.tmp. (Plain
-// string checks: std::regex draws false maybe-uninitialized warnings from GCC 12 under ASan.)
+// A killed run's temporary file: hypso15.txt.<16 random characters>.tmp. (Plain string
+// checks: std::regex draws false maybe-uninitialized warnings from GCC 12 under ASan.)
 bool IsLeftoverTemp(const std::string& name) {
     const std::string prefix = "hypso15.txt.", suffix = ".tmp";
-    if (name.size() <= prefix.size() + suffix.size() ||
+    if (name.size() != prefix.size() + 16 + suffix.size() ||
         name.compare(0, prefix.size(), prefix) != 0 ||
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
         return false;
     }
-    const std::string id = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-    const auto dash = id.find('-');
-    const auto digits = [](const std::string& t) {
-        return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
-    };
-    return dash == std::string::npos ? digits(id)
-                                     : digits(id.substr(0, dash)) && digits(id.substr(dash + 1));
+    const std::string id = name.substr(prefix.size(), 16);
+    return id.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz") == std::string::npos;
 }
 
 // Killed at any moment, a run leaves the complete old file or the complete

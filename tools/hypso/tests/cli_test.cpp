@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "anchors.h"
 #include "hypso_run.h"
@@ -142,6 +143,27 @@ TEST_F(HypsoCli, ReplacesAnExistingFile) {
         old << std::string(40000, 'x');
     }
     ASSERT_EQ(Hypso("").status, 0);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadLines("hypso15.txt", &lines));
+    hypso_test::ExpectTableFile(lines, 15);
+}
+
+// Issue reproduction: ten runs at once in one directory each succeed, and leave one complete
+// file (on Windows a replace meets the others' files held open for a moment).
+TEST_F(HypsoCli, TenRunsAtOnceAllSucceed) {
+    constexpr int kRuns = 10;
+    std::vector<program_test::RunResult> runs(kRuns);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kRuns; ++k) {
+        threads.emplace_back([this, &runs, k] { runs[k] = Hypso(""); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int k = 0; k < kRuns; ++k) {
+        EXPECT_EQ(runs[k].status, 0) << k << ": " << runs[k].out;
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
     std::vector<std::string> lines;
     ASSERT_TRUE(ReadLines("hypso15.txt", &lines));
     hypso_test::ExpectTableFile(lines, 15);

@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "file_system.h"
+#include "file_replace.h"
 #include "image_file.h"
 #include "permatool_run.h"
 
@@ -61,11 +61,8 @@ TEST_F(Overlap, FixAndResetTogetherReportWhatTheFileHolds) {
 TEST_F(Overlap, ARunThatFindsTheFileLockedWaitsThenSaysItIsBusy) {
     Write("bad.img", BadChecksumImage());
     Write("bad.img.bak", Bytes(7, 0x55));
-    permatool::platform::File held;
-    bool locked = false;
-    ASSERT_TRUE(
-        permatool::platform::TryLockForChange(PathOf("bad.img").u8string(), &held, &locked).ok());
-    ASSERT_TRUE(locked);
+    file_replace::Target held;
+    ASSERT_TRUE(file_replace::OpenLocked(PathOf("bad.img").u8string().c_str(), 0, &held).ok());
 
     const RunResult check = Permatool("check bad.img");
     EXPECT_EQ(check.status, 1);
@@ -84,7 +81,7 @@ TEST_F(Overlap, ARunThatFindsTheFileLockedWaitsThenSaysItIsBusy) {
     }
     EXPECT_EQ(Read("bad.img"), BadChecksumImage());
     EXPECT_EQ(Read("bad.img.bak"), Bytes(7, 0x55));
-    held = permatool::platform::File();
+    held = file_replace::Target();
     EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
     EXPECT_EQ(Permatool("fix bad.img").status, 0);
 }

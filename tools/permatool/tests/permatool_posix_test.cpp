@@ -1,7 +1,9 @@
 // Host-only cases: POSIX permissions and owners, links, limits, odd names, an unwritable
 // standard output, and file systems that refuse part of the replace.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -170,6 +172,50 @@ TEST_F(PosixRewrite, AReportThatCannotBePrintedSaysWhetherTheFileWasReplaced) {
     EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
 }
 
+// Issue reproduction: a closed pipe on standard output. fix and reset report the replace's
+// own status and message instead of dying unseen; show and log end quietly as filters do.
+TEST_F(PosixRewrite, AClosedPipeIsAWriteErrorForFixAndQuietForShow) {
+    struct Case {
+        const char* command;
+        int status;  // -1: ended by the signal
+        std::string err;
+    };
+    const Case cases[] = {
+        {"fix", 3,
+         ErrLine("standard output: write error; bad.img was replaced all the same, original "
+                 "kept as bad.img.bak")},
+        {"show", -1, ""},
+        {"log", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Write("bad.img", c.status == 3 ? BadChecksumImage() : FlightsImage());
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        ::close(pipeFds[0]);  // no reader from the start
+        const std::string errPath = (root() / "closed-pipe-err.txt").string();
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (err < 0 || ::dup2(pipeFds[1], 1) < 0 || ::dup2(err, 2) < 0 ||
+                ::chdir(dir().c_str()) != 0) {
+                ::_exit(126);
+            }
+            ::signal(SIGPIPE, SIG_DFL);
+            ::execl(PERMATOOL_PROGRAM, PERMATOOL_PROGRAM, c.command, "bad.img", nullptr);
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        int raw = 0;
+        ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+        EXPECT_EQ(program_test::ExitStatus(raw), c.status);
+        std::ifstream in(errPath);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  c.err);
+        fs::remove(PathOf("bad.img.bak"));
+    }
+}
+
 // Users and file systems that refuse part of the replace: the older FILE.bak survives.
 class PosixRefusal : public PermatoolDir {
   protected:
@@ -189,6 +235,12 @@ class PosixRefusal : public PermatoolDir {
         EXPECT_TRUE(SameFile(StatOf(PathOf("bad.img")), file));
         EXPECT_TRUE(SameFile(StatOf(PathOf("bad.img.bak")), backup));
         EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
+    }
+
+    RunResult AsNobody(const std::string& args) const {
+        RunOptions asNobody;
+        asNobody.launcher = kAsNobody;
+        return Permatool(args, asNobody);
     }
 
     const Bytes kOlder = Bytes(7, 0x55);
@@ -244,7 +296,46 @@ TEST_F(PosixRefusal, AFileTheUserCannotReplaceKeepsTheOlderBackup) {
     ExpectUntouched(file, backup);
 }
 
-// An append-only file can be read but not replaced.
+// Issue reproduction: as its non-root owner, every bit is kept, set-ID bits included (a
+// write after the bits would have cleared them).
+TEST_F(PosixRefusal, TheOwnerKeepsSetIdBits) {
+    ASSERT_EQ(::chown(dir().c_str(), kNobody, kNogroup), 0);
+    for (const mode_t mode : {04755, 02755, 06755, 04700}) {
+        SCOPED_TRACE(std::to_string(mode));
+        for (const char* name : {"bad.img", "bad.img.bak"}) {
+            Write(name, BadChecksumImage());
+            ASSERT_EQ(::chown(PathOf(name).c_str(), kNobody, kNogroup), 0);
+            ASSERT_EQ(::chmod(PathOf(name).c_str(), mode), 0);
+        }
+        const RunResult run = AsNobody("fix bad.img");
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const char* name : {"bad.img", "bad.img.bak"}) {
+            const struct stat st = StatOf(PathOf(name));
+            EXPECT_EQ(st.st_mode & 07777, mode) << name;
+            EXPECT_EQ(st.st_uid, kNobody) << name;
+        }
+        EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
+    }
+}
+
+// In a set-group-ID directory of a group the user is not in, a new file gets that group but
+// the user cannot set its set-group-ID bit: a refusal, with nothing left beside the file.
+TEST_F(PosixRefusal, BitsTheUserCannotSetAreARefusalWithNothingLeft) {
+    ASSERT_EQ(::chmod(dir().c_str(), 02777), 0);
+    for (const char* name : {"bad.img", "bad.img.bak"}) {
+        ASSERT_EQ(::chown(PathOf(name).c_str(), kNobody, 0), 0);
+        ASSERT_EQ(::chmod(PathOf(name).c_str(), 02755), 0);
+    }
+    const struct stat file = StatOf(PathOf("bad.img"));
+    const struct stat backup = StatOf(PathOf("bad.img.bak"));
+    const RunResult run = AsNobody("fix bad.img");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, ErrLine("bad.img: cannot keep its permission bits"));
+    ExpectUntouched(file, backup);
+}
+
+// An append-only file can be read but not replaced: opening it for a change is refused, as
+// any writer's open is.
 TEST_F(PosixRefusal, AnAppendOnlyFileKeepsTheOlderBackup) {
     const std::string attribute = "chattr +a " + Arg(PathOf("bad.img").string()) + " 2>/dev/null";
     if (std::system(attribute.c_str()) != 0) {
@@ -256,8 +347,7 @@ TEST_F(PosixRefusal, AnAppendOnlyFileKeepsTheOlderBackup) {
     const std::string clear = "chattr -a " + Arg(PathOf("bad.img").string());
     ASSERT_EQ(std::system(clear.c_str()), 0);
     EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err,
-              ErrLine("bad.img: cannot rename the new file into place: Operation not permitted"));
+    EXPECT_EQ(run.err, ErrLine("bad.img: Operation not permitted"));
     ExpectUntouched(file, backup);
 }
 

@@ -1,4 +1,6 @@
 // Windows only: the read-only attribute, and the lock file beside FILE.
+#include <windows.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,6 +53,37 @@ TEST_F(WindowsRewrite, AUsersFileWhereTheLockGoesIsKept) {
     EXPECT_EQ(Read("bad.img"), BadChecksumImage());
     EXPECT_EQ(Read("bad.img.lck"), Bytes(3, 0x11));
     EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.lck"}));
+}
+
+// A user's own hidden file of the lock's name is used as the lock and never deleted.
+TEST_F(WindowsRewrite, AUsersHiddenFileWhereTheLockGoesIsKept) {
+    Write("bad.img", BadChecksumImage());
+    Write("bad.img.lck", Bytes(3, 0x11));
+    ASSERT_TRUE(
+        ::SetFileAttributesW(PathOf("bad.img.lck").wstring().c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const RunResult run = Permatool("fix bad.img");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("bad.img"), FlightsImage());
+    EXPECT_EQ(Read("bad.img.lck"), Bytes(3, 0x11));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak", "bad.img.lck"}));
+}
+
+// Issue reproduction: FILE.bak held open by a program that does not share its deletion. It
+// cannot be replaced: refused before anything is made, and nothing is left.
+TEST_F(WindowsRewrite, ABackupHeldWithoutDeleteSharingIsRefusedWithNothingLeft) {
+    Write("bad.img", BadChecksumImage());
+    Write("bad.img.bak", Bytes(7, 0x55));
+    const HANDLE held = ::CreateFileW(PathOf("bad.img.bak").wstring().c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const RunResult run = Permatool("fix bad.img");
+    ::CloseHandle(held);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "permatool: bad.img: bad.img.bak: in use by another program" + kEol);
+    EXPECT_EQ(Read("bad.img"), BadChecksumImage());
+    EXPECT_EQ(Read("bad.img.bak"), Bytes(7, 0x55));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
 }
 
 }  // namespace

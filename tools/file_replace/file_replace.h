@@ -1,0 +1,111 @@
+// Reading a file and replacing it with new bytes, all or nothing, safe in directories other
+// users can write and beside other runs. Errors are values; each tool words its own messages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace file_replace {
+
+constexpr std::size_t kMaxPath = 4096;  // bytes of a path, its terminating zero included
+constexpr std::size_t kMaxName = 256;   // bytes of one name, its terminating zero included
+
+// The step that failed.
+enum class Step : std::uint8_t {
+    kNone,
+    kOpen,           // FILE cannot be reached or opened (code)
+    kNotRegular,     // FILE is no regular file (code EISDIR for a directory, else 0)
+    kRead,           // reading FILE (code), or it changed while it was read (code 0)
+    kLock,           // taking the lock (code)
+    kBusy,           // another run holds the lock for longer than the wait
+    kBackupOpen,     // FILE.bak cannot be replaced (code; 0: no regular file)
+    kCreate,         // creating the new file beside FILE, for a replace without backup (code)
+    kWriteBackup,    // writing the copy of FILE beside it (code)
+    kWriteNew,       // writing the new file beside it (code)
+    kModeNotKept,    // a written file cannot get FILE's owner and permission bits (code or 0)
+    kKeepOlder,      // keeping the older FILE.bak under a second name (code)
+    kChanged,        // FILE is no longer the file that was read
+    kInstallBackup,  // renaming the copy to FILE.bak (code)
+    kInstallNew,     // renaming the new file to FILE (code)
+};
+
+// What a failure (or, for kOlderAlsoAs, a success) left beyond FILE and FILE.bak as they were.
+enum class Left : std::uint8_t {
+    kNothing,
+    kOlderKeptAs,      // FILE.bak holds the copy; the older backup is under `kept`
+    kBackupHoldsCopy,  // there was no older backup; FILE.bak holds the copy
+    kOlderAlsoAs,      // replaced; the older backup is also still under `kept`
+};
+
+struct Error {
+    Step step = Step::kNone;
+    int code = 0;  // the system's reason (errno; a Windows error code on Windows), 0 for none
+    Left left = Left::kNothing;
+    int secondCode = 0;        // why `left` is not kNothing
+    char kept[kMaxName] = {};  // a name beside FILE, when `left` names one
+
+    bool ok() const { return step == Step::kNone; }
+};
+
+// The system's text for a reason code, such as "Permission denied".
+void DescribeCode(int code, char* text, std::size_t size);
+
+// How a file is opened.
+enum class Access : std::uint8_t {
+    kRead,    // to read it
+    kChange,  // to read it and replace it: refused where opening it for writing would be
+    kOutput,  // to replace it with new bytes: it need not exist yet
+};
+
+// A file opened by Open: what was read is what gets replaced. Symbolic links are followed
+// only where the kernel's protected-link rule lets the caller follow them (in a sticky
+// world-writable directory, only a link the caller or the directory's owner owns), whatever
+// the system is set to; the file is then reached through its directory, opened once.
+// The members are the layer's own; a tool reads exists, size and path.
+struct Target {
+    static constexpr std::intptr_t kNone = -1;
+    static constexpr int kLocks = 2;  // beside the file: its backup and the copy that becomes it
+
+    Target() = default;
+    ~Target();
+    Target(Target&& other) noexcept;
+    Target& operator=(Target&& other) noexcept;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+
+    bool exists = false;
+    std::uint64_t size = 0;
+    // The file reached, as a path beside the last link followed (the path given when none).
+    char path[kMaxPath] = {};
+
+    std::intptr_t file = kNone;                    // descriptor or HANDLE of the file read
+    std::intptr_t dir = kNone;                     // descriptor of its directory (POSIX)
+    std::intptr_t locks[kLocks] = {kNone, kNone};  // held until the target goes
+    std::uint64_t device = 0, inode = 0;           // identity of the file read
+    std::uint32_t mode = 0, owner = 0, group = 0;
+    char name[kMaxName] = {};  // its name in its directory
+};
+
+// Opens `path` (UTF-8) for `access`.
+Error Open(const char* path, Access access, Target* target);
+
+// Opens `path` for kChange and locks it, and its FILE.bak, against other runs that change
+// either, waiting up to `waitMs` for another run to finish (kBusy after that). The lock lasts
+// as long as the target.
+Error OpenLocked(const char* path, int waitMs, Target* target);
+
+// Reads from the start of the file, at most `limit` bytes.
+Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t* got);
+
+// Replaces the file with `size` bytes. A file that existed keeps its owner, group and
+// permission bits; a new one gets what a newly created file gets.
+Error Replace(Target* target, const void* bytes, std::size_t size);
+
+// Replaces the file with `updated` and its FILE.bak with `original` (what it holds now),
+// both with the file's owner, group and permission bits. Both are complete on disk before
+// either name changes; on failure FILE and an older FILE.bak are as they were unless `left`
+// says otherwise.
+Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t originalSize,
+                           const void* updated, std::size_t updatedSize);
+
+}  // namespace file_replace

@@ -1,0 +1,67 @@
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "file_replace.h"
+#include "sys_calls.h"
+
+namespace file_replace {
+namespace {
+
+int OpenAt(int dir, const char* name, int flags, mode_t mode) {
+    return ::openat(dir, name, flags, mode);
+}
+
+int GetFlags(int fd, int* flags) {
+    return ::ioctl(fd, FS_IOC_GETFLAGS, flags);
+}
+
+long NameMax(int dir) {
+    return ::fpathconf(dir, _PC_NAME_MAX);
+}
+
+bool Random(unsigned char* bytes, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::getrandom(bytes + got, size - got, 0);
+        if (n < 0 && errno != EINTR) {
+            return false;
+        }
+        got += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    return true;
+}
+
+void SleepMs(int ms) {
+    timespec wait{ms / 1000, (ms % 1000) * 1000000L};
+    while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    }
+}
+
+uid_t EffectiveUser() {
+    return ::geteuid();
+}
+
+}  // namespace
+
+const SysCalls kSystemCalls = {
+    OpenAt,   ::close,  ::fstat,       ::fstatat, ::readlinkat, ::read,   ::write,
+    ::fsync,  ::fchown, ::fchmod,      ::flock,   ::renameat,   ::linkat, ::unlinkat,
+    GetFlags, NameMax,  EffectiveUser, Random,    SleepMs,
+};
+
+const SysCalls* gSysCalls = &kSystemCalls;
+
+void DescribeCode(int code, char* text, std::size_t size) {
+    std::snprintf(text, size, "%s", std::strerror(code));
+}
+
+}  // namespace file_replace

@@ -1,0 +1,115 @@
+#define _CRT_RAND_S
+#include <cstdio>
+#include <cstdlib>
+
+#include "file_replace.h"
+#include "sys_calls.h"
+
+namespace file_replace {
+namespace {
+
+HANDLE CreateFileCall(const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                      DWORD flags) {
+    return ::CreateFileW(name, access, share, nullptr, disposition, flags, nullptr);
+}
+
+BOOL ReadFileCall(HANDLE handle, void* bytes, DWORD size, DWORD* got) {
+    return ::ReadFile(handle, bytes, size, got, nullptr);
+}
+
+BOOL WriteFileCall(HANDLE handle, const void* bytes, DWORD size, DWORD* done) {
+    return ::WriteFile(handle, bytes, size, done, nullptr);
+}
+
+BOOL LockFileCall(HANDLE handle) {
+    OVERLAPPED at{};
+    return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+bool Random(unsigned char* bytes, std::size_t size) {
+    for (std::size_t k = 0; k < size; ++k) {
+        unsigned int value = 0;
+        if (rand_s(&value) != 0) {
+            return false;
+        }
+        bytes[k] = static_cast<unsigned char>(value);
+    }
+    return true;
+}
+
+}  // namespace
+
+const SysCalls kSystemCalls = {
+    CreateFileCall,
+    ::CloseHandle,
+    ReadFileCall,
+    WriteFileCall,
+    ::FlushFileBuffers,
+    ::GetFileInformationByHandle,
+    ::GetFileType,
+    ::GetFileAttributesW,
+    LockFileCall,
+    ::MoveFileExW,
+    ::DeleteFileW,
+    ::GetLastError,
+    ::Sleep,
+    Random,
+};
+
+const SysCalls* gSysCalls = &kSystemCalls;
+
+// The reasons users meet most read as on the other platforms.
+void DescribeCode(int code, char* text, std::size_t size) {
+    const char* known = nullptr;
+    switch (static_cast<DWORD>(code)) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            known = "No such file or directory";
+            break;
+        case ERROR_ACCESS_DENIED:
+            known = "Permission denied";
+            break;
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            known = "File exists";
+            break;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            known = "No space left on device";
+            break;
+        case ERROR_FILENAME_EXCED_RANGE:
+            known = "File name too long";
+            break;
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+            known = "in use by another program";
+            break;
+        case ERROR_DIRECTORY:
+            known = "Is a directory";
+            break;
+        default:
+            break;
+    }
+    if (known != nullptr) {
+        std::snprintf(text, size, "%s", known);
+        return;
+    }
+    wchar_t wide[512];
+    const DWORD n =
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                         static_cast<DWORD>(code), 0, wide, sizeof wide / sizeof wide[0], nullptr);
+    int length = n == 0 ? 0
+                        : ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), text,
+                                                static_cast<int>(size) - 1, nullptr, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
+                          text[length - 1] == ' ' || text[length - 1] == '.')) {
+        --length;
+    }
+    if (length <= 0) {
+        std::snprintf(text, size, "system error %d", code);
+        return;
+    }
+    text[length] = '\0';
+}
+
+}  // namespace file_replace

@@ -1,0 +1,659 @@
+// The layer on POSIX, driven through the tests' system-call table: links, the lock, the
+// permission bits, every failure point, races at an exact step, and the order of the
+// flushes. Cases that need another user run as root and act as nobody.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "file_replace.h"
+#include "posix_steps.h"
+#include "sys_hooks.h"
+#include "temp_name.h"
+
+namespace file_replace_test {
+namespace {
+
+namespace fs = std::filesystem;
+using file_replace::Access;
+using file_replace::Error;
+using file_replace::Left;
+using file_replace::Step;
+using file_replace::Target;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+bool IsRoot() {
+    return ::geteuid() == 0;
+}
+
+class Layer : public testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/file_replace.XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        root_ = dir;
+        ASSERT_EQ(::chmod(dir, 0755), 0);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+
+    std::string P(const std::string& name) const { return (root_ / name).string(); }
+    void Put(const std::string& name, const std::string& bytes, mode_t mode = 0644) const {
+        fs::create_directories(fs::path(P(name)).parent_path());
+        std::ofstream(P(name), std::ios::binary) << bytes;
+        ASSERT_EQ(::chmod(P(name).c_str(), mode), 0);
+    }
+    std::string Get(const std::string& name) const {
+        std::ifstream in(P(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::vector<std::string> Names(const std::string& dir = "") const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root_ / dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    struct stat Stat(const std::string& name) const {
+        struct stat st {};
+        EXPECT_EQ(::lstat(P(name).c_str(), &st), 0) << name;
+        return st;
+    }
+
+    fs::path root_;
+};
+
+// As hypso replaces its output.
+Error ReplaceOutput(const std::string& path, const std::string& bytes) {
+    Target target;
+    const Error error = file_replace::Open(path.c_str(), Access::kOutput, &target);
+    return error.ok() ? file_replace::Replace(&target, bytes.data(), bytes.size()) : error;
+}
+
+// As permatool's fix does: locked, read, replaced keeping the original as FILE.bak.
+Error ReplaceWithBackup(const std::string& path, const std::string& updated) {
+    Target target;
+    Error error = file_replace::OpenLocked(path.c_str(), 0, &target);
+    if (!error.ok()) {
+        return error;
+    }
+    std::string original(static_cast<std::size_t>(target.size), '\0');
+    std::size_t got = 0;
+    error = file_replace::ReadUpTo(target, original.data(), original.size(), &got);
+    if (!error.ok()) {
+        return error;
+    }
+    return file_replace::ReplaceKeepingBackup(&target, original.data(), got, updated.data(),
+                                              updated.size());
+}
+
+bool Creates(const CallInfo& info) {
+    return info.call == Call::kOpenat && (info.flags & O_CREAT) != 0;
+}
+
+// --- Links -----------------------------------------------------------------------------
+
+// Each link of a chain is read from the directory that holds it, and the new file is made
+// beside the file the chain ends at, where the rename can reach.
+TEST_F(Layer, ALinkChainIsFollowedFromEachLinksOwnDirectory) {
+    struct Link {
+        const char* at;
+        std::string to;  // "@" stands for the test's directory
+    };
+    struct Case {
+        const char* what;
+        std::vector<Link> links;
+        const char* ends;  // the file the chain reaches
+    };
+    const Case cases[] = {
+        {"one relative", {{"out", "sub/f"}}, "sub/f"},
+        {"relative, then relative from the second link's directory",
+         {{"out", "sub/l1"}, {"sub/l1", "../other/l2"}, {"other/l2", "f"}},
+         "other/f"},
+        {"absolute, then relative", {{"out", "@/sub/l1"}, {"sub/l1", "f"}}, "sub/f"},
+        {"relative, then absolute", {{"out", "sub/l1"}, {"sub/l1", "@/other/f"}}, "other/f"},
+        {"dangling at the end", {{"out", "sub/l1"}, {"sub/l1", "../other/new"}}, "other/new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(root_ / "sub");
+        fs::create_directories(root_ / "other");
+        Put("sub/f", "old");
+        Put("other/f", "old");
+        for (const Link& link : c.links) {
+            std::string to = link.to;
+            if (to[0] == '@') {
+                to = root_.string() + to.substr(1);
+            }
+            fs::create_symlink(to, root_ / link.at);
+        }
+        struct stat endDir {};
+        ASSERT_EQ(::stat(fs::path(P(c.ends)).parent_path().c_str(), &endDir), 0);
+        SysHooks hooks;
+        bool createdBesideTheEnd = false;
+        hooks.before = [&](const CallInfo& info) {
+            struct stat at {};
+            if (Creates(info) && ::fstat(info.fd, &at) == 0) {
+                createdBesideTheEnd = at.st_ino == endDir.st_ino && at.st_dev == endDir.st_dev;
+            }
+            return 0;
+        };
+        const Error error = ReplaceOutput(P("out"), "new tables");
+        ASSERT_TRUE(error.ok()) << static_cast<int>(error.step) << " " << error.code;
+        EXPECT_TRUE(createdBesideTheEnd);
+        EXPECT_EQ(Get(c.ends), "new tables");
+        for (const Link& link : c.links) {
+            EXPECT_TRUE(fs::is_symlink(root_ / link.at)) << link.at;
+        }
+        for (const char* dir : {"sub", "other"}) {
+            for (const std::string& name : Names(dir)) {
+                EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+            }
+        }
+        fs::remove_all(root_ / "sub");
+        fs::remove_all(root_ / "other");
+        fs::remove(root_ / "out");
+    }
+}
+
+// The kernel's protected-link rule, applied whatever the sysctl says.
+TEST(ProtectedLinks, OnlyTheCallerOrTheDirectoryOwnerMayPlantALinkInAStickySharedDirectory) {
+    struct Case {
+        mode_t dirMode;
+        uid_t dirOwner;
+        uid_t linkOwner;
+        bool follows;
+    };
+    const uid_t me = 1000;
+    const Case cases[] = {
+        {01777, 0, 2000, false},                            // another user's link in /tmp
+        {01777, 0, me, true},                               // the caller's own
+        {01777, 0, 0, true},                                // the directory owner's
+        {01777, 2000, 2000, true}, {01770, 0, 2000, true},  // not world-writable
+        {0777, 0, 2000, true},                              // not sticky
+        {01757, 0, 2000, false},
+    };
+    for (const Case& c : cases) {
+        struct stat dir {};
+        struct stat link {};
+        dir.st_mode = S_IFDIR | c.dirMode;
+        dir.st_uid = c.dirOwner;
+        link.st_mode = S_IFLNK | 0777;
+        link.st_uid = c.linkOwner;
+        EXPECT_EQ(file_replace::MayFollowLink(dir, link, me), c.follows)
+            << std::oct << c.dirMode << std::dec << " dir " << c.dirOwner << " link "
+            << c.linkOwner;
+    }
+}
+
+// Issue reproduction: another user plants hypso15.txt -> a root-only file in a sticky shared
+// directory; root's run refuses it and the file stays as it was.
+TEST_F(Layer, ALinkPlantedByAnotherUserInASharedDirectoryIsNotFollowed) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to act against another user";
+    }
+    Put("secret", "root only", 0600);
+    fs::create_directory(root_ / "shared");
+    ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+    fs::create_symlink(P("secret"), root_ / "shared" / "hypso15.txt");
+    ASSERT_EQ(::lchown(P("shared/hypso15.txt").c_str(), kNobody, kNogroup), 0);
+    const Error error = ReplaceOutput(P("shared/hypso15.txt"), "tables");
+    EXPECT_EQ(error.step, Step::kOpen);
+    EXPECT_EQ(error.code, EACCES);
+    EXPECT_EQ(Get("secret"), "root only");
+    EXPECT_EQ(Names("shared"), std::vector<std::string>{"hypso15.txt"});
+
+    // The directory's owner may plant one: the link is followed.
+    ASSERT_EQ(::chown(P("shared").c_str(), kNobody, kNogroup), 0);
+    EXPECT_TRUE(ReplaceOutput(P("shared/hypso15.txt"), "tables").ok());
+    EXPECT_EQ(Get("secret"), "tables");
+}
+
+// --- Replacing exactly what was read ---------------------------------------------------
+
+// Issue reproduction: in a shared directory another user swaps m.img (or hypso's output),
+// between reading and replacing, for a link to a root-only file. Whatever step the swap comes
+// before, that file never gets the bytes, nor the other user's owner and mode.
+TEST_F(Layer, AFileSwappedForALinkAtAnyStepIsNeverWrittenThrough) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to act against another user";
+    }
+    Put("victim", "root only", 0600);
+    const std::string image(909, 'i');
+    for (const bool backup : {true, false}) {
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE(std::string(backup ? "fix" : "output") + ", swap before call " +
+                         std::to_string(step));
+            fs::remove_all(root_ / "shared");
+            fs::create_directory(root_ / "shared");
+            ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+            Put("shared/m.img", image, 04755);
+            ASSERT_EQ(::chown(P("shared/m.img").c_str(), kNobody, kNogroup), 0);
+            ASSERT_EQ(::chmod(P("shared/m.img").c_str(), 04755), 0);
+            fs::create_symlink(P("victim"), root_ / "shared" / "b");
+            ASSERT_EQ(::lchown(P("shared/b").c_str(), kNobody, kNogroup), 0);
+            int calls = 0;
+            bool swapped = false;
+            Error error;
+            {
+                SysHooks hooks;
+                hooks.before = [&](const CallInfo&) {
+                    if (calls++ == step) {
+                        swapped = ::rename(P("shared/b").c_str(), P("shared/m.img").c_str()) == 0;
+                    }
+                    return 0;
+                };
+                error = backup ? ReplaceWithBackup(P("shared/m.img"), std::string(909, 'n'))
+                               : ReplaceOutput(P("shared/m.img"), "tables");
+            }
+            const struct stat victim = Stat("victim");
+            EXPECT_EQ(Get("victim"), "root only");
+            EXPECT_EQ(victim.st_uid, 0u);
+            EXPECT_EQ(victim.st_mode & 07777, 0600u);
+            for (const std::string& name : Names("shared")) {
+                EXPECT_TRUE(name == "m.img" || name == "m.img.bak" || name == "b") << name;
+            }
+            if (!swapped) {
+                EXPECT_TRUE(error.ok());
+                break;
+            }
+        }
+    }
+}
+
+// The file read was replaced by another before the rename: refused, nothing changed.
+TEST_F(Layer, AFileReplacedSinceItWasReadIsRefused) {
+    Put("a.img", "original");
+    Put("a.img.bak", "older");
+    Put("other", "someone else's");
+    SysHooks hooks;
+    bool swapped = false;
+    hooks.before = [&](const CallInfo& info) {
+        if (!swapped && info.call == Call::kRenameat) {
+            swapped = true;
+            ::rename(P("other").c_str(), P("a.img").c_str());
+        }
+        return 0;
+    };
+    const Error error = ReplaceWithBackup(P("a.img"), "updated");
+    EXPECT_EQ(error.step, Step::kChanged);
+    EXPECT_EQ(error.left, Left::kNothing);
+    EXPECT_EQ(Get("a.img"), "someone else's");
+    EXPECT_EQ(Get("a.img.bak"), "older");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
+}
+
+// A regular file swapped for a FIFO between the look and the open: the open must not block.
+TEST_F(Layer, AFileSwappedForAFifoIsRefusedWithoutWaiting) {
+    for (const Access access : {Access::kRead, Access::kChange, Access::kOutput}) {
+        Put("a.img", "original");
+        SysHooks hooks;
+        hooks.before = [&](const CallInfo& info) {
+            if (info.call == Call::kOpenat && info.name == "a.img" && !fs::is_fifo(P("a.img"))) {
+                fs::remove(P("a.img"));
+                ::mkfifo(P("a.img").c_str(), 0666);
+            }
+            return 0;
+        };
+        Target target;
+        const Error error = file_replace::Open(P("a.img").c_str(), access, &target);
+        EXPECT_FALSE(error.ok());
+        fs::remove(P("a.img"));
+    }
+}
+
+TEST_F(Layer, OnlyARegularFileIsOpened) {
+    ::mkfifo(P("fifo").c_str(), 0666);
+    fs::create_directory(root_ / "dir");
+    fs::create_symlink("/dev/null", root_ / "device");
+    struct Case {
+        const char* name;
+        int code;
+    };
+    for (const Case& c : {Case{"fifo", 0}, Case{"dir", EISDIR}, Case{"device", 0},
+                          Case{"dir/", EISDIR}, Case{".", EISDIR}}) {
+        for (const Access access : {Access::kRead, Access::kChange, Access::kOutput}) {
+            Target target;
+            const Error error = file_replace::Open(P(c.name).c_str(), access, &target);
+            EXPECT_EQ(error.step, Step::kNotRegular) << c.name;
+            EXPECT_EQ(error.code, c.code) << c.name;
+        }
+    }
+}
+
+// --- The lock --------------------------------------------------------------------------
+
+// Issue reproduction: runs on FILE and on FILE.bak at once lost the original. One lock covers
+// a file and its backup, including the backup this run is putting in place.
+TEST_F(Layer, AFileAndItsBackupShareOneLock) {
+    Put("a.img", "original");
+    Put("a.img.bak", "older");
+    {
+        Target file;
+        ASSERT_TRUE(file_replace::OpenLocked(P("a.img").c_str(), 0, &file).ok());
+        Target backup;
+        EXPECT_EQ(file_replace::OpenLocked(P("a.img.bak").c_str(), 0, &backup).step, Step::kBusy);
+    }
+    {
+        Target backup;
+        ASSERT_TRUE(file_replace::OpenLocked(P("a.img.bak").c_str(), 0, &backup).ok());
+        Target file;
+        EXPECT_EQ(file_replace::OpenLocked(P("a.img").c_str(), 0, &file).step, Step::kBusy);
+    }
+    Target file;
+    ASSERT_TRUE(file_replace::OpenLocked(P("a.img").c_str(), 0, &file).ok());
+    ASSERT_TRUE(file_replace::ReplaceKeepingBackup(&file, "original", 8, "updated", 7).ok());
+    Target backup;
+    EXPECT_EQ(file_replace::OpenLocked(P("a.img.bak").c_str(), 0, &backup).step, Step::kBusy)
+        << "the new FILE.bak is free while the run that made it goes on";
+    file = Target();
+    EXPECT_TRUE(file_replace::OpenLocked(P("a.img.bak").c_str(), 0, &backup).ok());
+}
+
+// --- Permission bits and owner ---------------------------------------------------------
+
+// Data, then owner, then bits, then a look at them, then the flush, then the rename: a
+// write after the bits would clear set-ID bits, and so would a change of owner.
+TEST_F(Layer, EachFileGetsItsDataOwnerAndBitsInThatOrderBeforeItIsPublished) {
+    Put("a.img", "original", 04755);
+    Put("a.img.bak", "older");
+    SysHooks hooks;
+    ASSERT_TRUE(ReplaceWithBackup(P("a.img"), "updated").ok());
+    EXPECT_EQ(Stat("a.img").st_mode & 07777, 04755u);
+    EXPECT_EQ(Stat("a.img.bak").st_mode & 07777, 04755u);
+    std::map<long, std::string> nameOf;  // descriptor of each created file
+    std::map<std::string, std::string> order;
+    const std::map<Call, char> letters = {{Call::kWrite, 'w'},  {Call::kFchown, 'o'},
+                                          {Call::kFchmod, 'm'}, {Call::kFstat, 's'},
+                                          {Call::kFsync, 'f'},  {Call::kRenameat, 'r'}};
+    for (const CallInfo& info : hooks.log) {
+        if (Creates(info)) {
+            nameOf[info.result] = info.name;
+        } else if (info.call == Call::kRenameat) {
+            order[info.name] += 'r';
+        } else if (letters.count(info.call) != 0 && nameOf.count(info.fd) != 0) {
+            std::string& steps = order[nameOf[info.fd]];
+            const char letter = letters.at(info.call);
+            if (steps.empty() || steps.back() != letter) {
+                steps += letter;
+            }
+        }
+    }
+    ASSERT_EQ(order.size(), 2u);
+    for (const auto& [name, steps] : order) {
+        EXPECT_EQ(steps, "wosmsfr") << name;
+    }
+}
+
+// A bit the system will not keep (set-group-ID of a group the user is not in) is a refusal,
+// and the file written for it goes.
+TEST_F(Layer, BitsTheSystemDropsAreARefusal) {
+    for (const bool backup : {true, false}) {
+        Put("a.img", "original", 02755);
+        SysHooks hooks;
+        hooks.modeMask = static_cast<mode_t>(07777 & ~S_ISGID);
+        const Error error =
+            backup ? ReplaceWithBackup(P("a.img"), "updated") : ReplaceOutput(P("a.img"), "new");
+        EXPECT_EQ(error.step, Step::kModeNotKept);
+        EXPECT_EQ(Get("a.img"), "original");
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.img"});
+    }
+}
+
+// A new output gets what a created file gets; one replaced keeps its bits, whatever the umask.
+TEST_F(Layer, AReplacedOutputKeepsItsBitsAndANewOneFollowsTheUmask) {
+    const mode_t mask = ::umask(027);
+    EXPECT_TRUE(ReplaceOutput(P("new.txt"), "x").ok());
+    EXPECT_EQ(Stat("new.txt").st_mode & 07777, 0640u);
+    for (const mode_t mode : {0600, 0664, 04755, 01644}) {
+        Put("old.txt", "old", mode);
+        EXPECT_TRUE(ReplaceOutput(P("old.txt"), "new").ok());
+        EXPECT_EQ(Stat("old.txt").st_mode & 07777, mode);
+        EXPECT_EQ(Get("old.txt"), "new");
+    }
+    ::umask(mask);
+}
+
+// As root a read-only file opens for writing, so it may be replaced; the refusal for other
+// users is the open's own.
+TEST_F(Layer, AReadOnlyFileIsRefusedExactlyWhereOpeningItForWritingIs) {
+    Put("a.img", "original", 0444);
+    Target target;
+    const Error error = file_replace::Open(P("a.img").c_str(), Access::kChange, &target);
+    if (IsRoot()) {
+        EXPECT_TRUE(error.ok());
+    } else {
+        EXPECT_EQ(error.code, EACCES);
+    }
+    Target reading;
+    EXPECT_TRUE(file_replace::Open(P("a.img").c_str(), Access::kRead, &reading).ok());
+}
+
+// --- Nothing left behind ---------------------------------------------------------------
+
+// Every system call the replace makes, failed in turn: afterwards FILE and FILE.bak are as
+// they were and nothing else is there, or the replace is complete, or the error names the
+// one file it left. A success never loses a permission bit (a failed look at the old file
+// must not widen a private one).
+TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
+    struct Case {
+        const char* what;
+        bool backup;  // replaced keeping FILE.bak
+        bool older;   // an older FILE.bak exists
+        bool linksFail;
+    };
+    const Case cases[] = {
+        {"output, none there", false, false, false},
+        {"output over a private file", false, true, false},
+        {"backup, older kept by a link", true, true, false},
+        {"backup, older kept by a copy", true, true, true},
+        {"backup, no older", true, false, false},
+    };
+    for (const Case& c : cases) {
+        for (int failing = 0;; ++failing) {
+            SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(failing) + " fails");
+            for (const std::string& name : Names()) {
+                fs::remove(root_ / name);
+            }
+            if (c.backup || c.older) {
+                Put("a.img", "original", 0600);
+            }
+            if (c.backup && c.older) {
+                Put("a.img.bak", "older", 0640);
+            }
+            const std::vector<std::string> before = Names();
+            int calls = 0;
+            bool failed = false;
+            Error error;
+            {
+                SysHooks hooks;
+                hooks.before = [&](const CallInfo& info) {
+                    if (c.linksFail && info.call == Call::kLinkat) {
+                        return EXDEV;
+                    }
+                    const bool mayFail = info.call != Call::kClose && info.call != Call::kGeteuid &&
+                                         info.call != Call::kSleep;
+                    if (mayFail && calls++ == failing) {
+                        failed = true;
+                        return EIO;
+                    }
+                    return 0;
+                };
+                error = c.backup ? ReplaceWithBackup(P("a.img"), "updated")
+                                 : ReplaceOutput(P("a.img"), "updated");
+            }
+            std::vector<std::string> expected = before;
+            if (error.ok()) {
+                EXPECT_EQ(Get("a.img"), "updated");
+                EXPECT_EQ(Stat("a.img").st_mode & 07777, (c.older || c.backup) ? 0600u : 0644u);
+                if (c.backup) {
+                    EXPECT_EQ(Get("a.img.bak"), "original");
+                    EXPECT_EQ(Stat("a.img.bak").st_mode & 07777, 0600u);
+                    expected = {"a.img", "a.img.bak"};
+                } else {
+                    expected = {"a.img"};
+                }
+            } else {
+                EXPECT_EQ(Get("a.img"), before.empty() ? "" : "original");
+                if (error.left == Left::kNothing && c.backup && c.older) {
+                    EXPECT_EQ(Get("a.img.bak"), "older");
+                }
+                if (error.left == Left::kBackupHoldsCopy) {
+                    expected.push_back("a.img.bak");
+                }
+            }
+            if (error.left == Left::kOlderKeptAs || error.left == Left::kOlderAlsoAs) {
+                EXPECT_EQ(Get(error.kept), "older");
+                expected.push_back(error.kept);
+            }
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(Names(), expected) << "step " << static_cast<int>(error.step);
+            if (!failed) {
+                EXPECT_TRUE(error.ok());
+                break;
+            }
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// Issue reproduction: an older FILE.bak far larger than memory, where links fail, is copied
+// in bounded pieces; a failed copy leaves nothing.
+TEST_F(Layer, TheOlderBackupIsCopiedInBoundedPieces) {
+    const std::string big(8 << 20, 'b');
+    Put("a.img", "original");
+    Put("a.img.bak", big);
+    SysHooks hooks;
+    int largest = 0;
+    bool failRename = true;
+    hooks.before = [&](const CallInfo& info) {
+        if (info.call == Call::kLinkat) {
+            return EPERM;
+        }
+        if (info.call == Call::kRead || info.call == Call::kWrite) {
+            largest = std::max(largest, info.flags);
+        }
+        // The new file's rename fails, so the copy is what goes back as FILE.bak.
+        if (info.call == Call::kRenameat && info.name2 == "a.img" && failRename) {
+            failRename = false;
+            return EIO;
+        }
+        return 0;
+    };
+    const Error error = ReplaceWithBackup(P("a.img"), "updated");
+    EXPECT_EQ(error.step, Step::kInstallNew);
+    EXPECT_EQ(error.left, Left::kNothing);
+    EXPECT_TRUE(Get("a.img.bak") == big);
+    EXPECT_LE(largest, 64 * 1024);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
+}
+
+// Issue reproduction: in an append-only directory nothing made could be removed again, so
+// nothing is made.
+TEST_F(Layer, AnAppendOnlyDirectoryIsRefusedBeforeAnythingIsMade) {
+    Put("a.img", "original");
+    for (const bool backup : {true, false}) {
+        SysHooks hooks;
+        hooks.flagsToReport = FS_APPEND_FL;
+        const Error error =
+            backup ? ReplaceWithBackup(P("a.img"), "updated") : ReplaceOutput(P("a.img"), "new");
+        EXPECT_EQ(error.step, Step::kOpen);
+        EXPECT_EQ(error.code, EPERM);
+        EXPECT_TRUE(std::none_of(hooks.log.begin(), hooks.log.end(), Creates));
+    }
+    // And on a real one, where the file system has the attribute.
+    const std::string set = "chattr +a " + root_.string() + " 2>/dev/null";
+    if (std::system(set.c_str()) != 0) {
+        GTEST_SKIP() << "this file system has no append-only attribute";
+    }
+    const Error error = ReplaceWithBackup(P("a.img"), "updated");
+    const std::vector<std::string> names = Names();
+    const std::string clear = "chattr -a " + root_.string();
+    ASSERT_EQ(std::system(clear.c_str()), 0);
+    EXPECT_EQ(error.code, EPERM);
+    EXPECT_EQ(names, std::vector<std::string>{"a.img"});
+}
+
+// --- Temporary names -------------------------------------------------------------------
+
+// Issue reproduction: a name taken already, as a killed run with the same process id would
+// leave it, or another user would plant it, is passed over.
+TEST_F(Layer, ATakenTemporaryNameIsPassedOver) {
+    const std::vector<unsigned char> taken(file_replace::kTempRandomChars, 7);
+    char name[file_replace::kMaxName];
+    ASSERT_TRUE(file_replace::TempName("a.img", taken.data(), 255, name));
+    for (const bool backup : {true, false}) {
+        Put("a.img", "original");
+        Put(name, "planted");
+        SysHooks hooks;
+        hooks.randoms = {taken, taken, taken};
+        const Error error =
+            backup ? ReplaceWithBackup(P("a.img"), "updated") : ReplaceOutput(P("a.img"), "new");
+        EXPECT_TRUE(error.ok());
+        EXPECT_EQ(Get(name), "planted");
+        fs::remove(P("a.img.bak"));
+    }
+}
+
+// --- Durability ------------------------------------------------------------------------
+
+// Each file is flushed after its last write and before the rename that publishes it; the
+// directory after each rename, before the next (FILE.bak holds the original on disk before
+// FILE is replaced) and before the run reports success.
+TEST_F(Layer, EachFileAndItsDirectoryAreFlushedBeforeTheyCount) {
+    for (const bool backup : {true, false}) {
+        SCOPED_TRACE(backup ? "with backup" : "output");
+        Put("a.img", "original");
+        Put("a.img.bak", "older");
+        SysHooks hooks;
+        ASSERT_TRUE(backup ? ReplaceWithBackup(P("a.img"), "updated").ok()
+                           : ReplaceOutput(P("a.img"), "new").ok());
+        std::map<std::string, long> fdOf;
+        std::map<long, bool> flushed;
+        int dirFd = -1;
+        int renames = 0;
+        bool dirFlushedAfterLast = false;
+        for (const CallInfo& info : hooks.log) {
+            if (Creates(info)) {
+                fdOf[info.name] = info.result;
+                dirFd = info.fd;
+            } else if (info.call == Call::kWrite) {
+                flushed[info.fd] = false;
+            } else if (info.call == Call::kFsync) {
+                flushed[info.fd] = true;
+                dirFlushedAfterLast = info.fd == dirFd && renames > 0;
+            } else if (info.call == Call::kRenameat) {
+                EXPECT_TRUE(renames == 0 || dirFlushedAfterLast)
+                    << info.name << " renamed before the directory was flushed";
+                ++renames;
+                dirFlushedAfterLast = false;
+                ASSERT_EQ(fdOf.count(info.name), 1u) << info.name;
+                EXPECT_TRUE(flushed[fdOf[info.name]]) << info.name << " renamed unflushed";
+            }
+        }
+        EXPECT_EQ(renames, backup ? 2 : 1);
+        EXPECT_TRUE(dirFlushedAfterLast);
+    }
+}
+
+}  // namespace
+}  // namespace file_replace_test

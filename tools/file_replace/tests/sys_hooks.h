@@ -1,0 +1,63 @@
+// Tests' own system-call table for the layer: every call is logged, and a test can make any
+// call fail, or act just before it, as another program or a failing disk would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace file_replace_test {
+
+enum class Call {
+    kOpenat,
+    kClose,
+    kFstat,
+    kFstatat,
+    kReadlinkat,
+    kRead,
+    kWrite,
+    kFsync,
+    kFchown,
+    kFchmod,
+    kFlock,
+    kRenameat,
+    kLinkat,
+    kUnlinkat,
+    kGetFlags,
+    kNameMax,
+    kGeteuid,
+    kRandom,
+    kSleep,
+};
+
+struct CallInfo {
+    Call call;
+    int fd = -1;        // the descriptor, or the directory of a name
+    std::string name;   // the name, or the source of a rename or link
+    std::string name2;  // the destination of a rename or link
+    int flags = 0;      // open flags, or the size of a read or write
+    long result = 0;    // what the call returned
+};
+
+// While alive, the layer runs on this table. `before` sees each call before it is made; a
+// nonzero result is the errno the call then fails with, without being made.
+class SysHooks {
+  public:
+    SysHooks();
+    ~SysHooks();
+    SysHooks(const SysHooks&) = delete;
+    SysHooks& operator=(const SysHooks&) = delete;
+
+    std::function<int(const CallInfo&)> before;
+    std::vector<CallInfo> log;
+    // Overrides the random bytes for temporary names while not empty, one entry per draw.
+    std::vector<std::vector<unsigned char>> randoms;
+    // Stands in for the inode flags of every descriptor when set.
+    int flagsToReport = -1;
+    // Mode bits a file keeps of an fchmod, as a system that drops what it may not keep.
+    mode_t modeMask = 07777;
+};
+
+}  // namespace file_replace_test
