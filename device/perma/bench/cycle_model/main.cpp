@@ -11,6 +11,7 @@
 //
 // Exit status 0 when every figure is within its goal and no access is wider than a byte,
 // 1 otherwise, 2 for unusable arguments or files.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -129,14 +130,25 @@ MemoryMap ProgramMemory(const std::vector<InputSection>& sections) {
     return map;
 }
 
+// One line for each instruction at fault, with its first access and how often it ran.
 int ReportViolations(const TraceFigures& figures, const std::string& archive) {
+    std::vector<std::pair<const Violation*, long>> byInstruction;
     for (const Violation& v : figures.violations) {
+        auto seen = std::find_if(byInstruction.begin(), byInstruction.end(),
+                                 [&v](const auto& e) { return e.first->pc == v.pc; });
+        if (seen == byInstruction.end()) {
+            byInstruction.push_back({&v, 1});
+        } else {
+            ++seen->second;
+        }
+    }
+    for (const auto& [v, times] : byInstruction) {
         std::printf(
             "backup memory access not a byte in the window: %s (%s) %s %d byte%s at "
-            "0x%08x\n",
-            v.where.c_str(), v.instruction.c_str(), v.access.load ? "loads" : "stores",
-            v.access.bytes, v.access.bytes == 1 ? "" : "s",
-            static_cast<unsigned>(v.access.address));
+            "0x%08x, %ld access%s\n",
+            v->where.c_str(), v->instruction.c_str(), v->access.load ? "loads" : "stores",
+            v->access.bytes, v->access.bytes == 1 ? "" : "s",
+            static_cast<unsigned>(v->access.address), times, times == 1 ? "" : "es");
     }
     if (figures.violations.empty()) {
         std::printf("%s: every backup memory access is a byte inside the image window\n",
