@@ -32,8 +32,10 @@ inline void Nothing() {}
 constexpr Operation kOperations[] = {
     // The call of an operation that does nothing: what every row below includes.
     {"call", Nothing, [] {}, kNoGoal, kNoGoal},
-    {"BadChecksum", RandomConsistentImage, [] { gSink = gPerma.BadChecksum(); }, 17000, kNoGoal},
-    {"WriteDefaults", RandomConsistentImage, [] { gPerma.WriteDefaults(); }, 45000, kNoGoal},
+    // Each data byte and the checksum byte once.
+    {"BadChecksum", RandomConsistentImage, [] { gSink = gPerma.BadChecksum(); }, 17000, 909},
+    // Its stores' values follow from the factory values: nothing to load.
+    {"WriteDefaults", RandomConsistentImage, [] { gPerma.WriteDefaults(); }, 45000, 0},
     {"UpdateChecksum", RandomConsistentImage, [] { gPerma.UpdateChecksum(); }, kNoGoal, kNoGoal},
     {"ReadCurInx", RandomConsistentImage, [] { gSink = gPerma.ReadCurInx(); }, kNoGoal, kNoGoal},
     {"WriteMaxAltM", RandomConsistentImage, [] { gPerma.WriteMaxAltM(3, 1500); }, kNoGoal, kNoGoal},
