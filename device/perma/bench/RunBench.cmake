@@ -10,11 +10,19 @@ set(trace ${WORK}/trace.log)
 set(listing ${WORK}/listing.txt)
 set(ops ${WORK}/operations.txt)
 
-# One instruction a translation block, each logged with the registers before it ran.
+# The operations and what they must store, then the traced run: one instruction a
+# translation block, each logged with the registers before it ran.
+if(MODE STREQUAL "bench")
+    execute_process(COMMAND ${EMULATOR} ${PROGRAM} --list
+        OUTPUT_FILE ${ops} RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+        message(FATAL_ERROR "${PROGRAM} --list failed under the emulator (${rc}): ${err}")
+    endif()
+endif()
 execute_process(COMMAND ${EMULATOR} -singlestep -d exec,cpu,nochain -D ${trace} ${PROGRAM}
-    OUTPUT_FILE ${ops} RESULT_VARIABLE rc ERROR_VARIABLE err)
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${PROGRAM} failed under the emulator (${rc}): ${err}")
+    message(FATAL_ERROR "${PROGRAM} failed under the emulator (${rc}): ${out}${err}")
 endif()
 execute_process(COMMAND ${OBJDUMP} -d ${PROGRAM} OUTPUT_FILE ${listing} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

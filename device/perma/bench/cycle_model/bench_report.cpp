@@ -98,6 +98,12 @@ TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const Memory
             ++out.unknownSteps;
         } else {
             accesses = DataAccesses(*insn, step);
+            for (const DataAccess& a : accesses) {
+                if (operation >= 0 && !a.load && a.bytes == 1 && map.InSram(a)) {
+                    out.stores[operation].push_back({static_cast<int>(a.address - window.begin),
+                                                     static_cast<int>(a.stored & 0xFF)});
+                }
+            }
             if (InRanges(checked, step.pc)) {
                 for (const DataAccess& a : accesses) {
                     const bool inWindow =

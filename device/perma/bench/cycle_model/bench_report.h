@@ -30,8 +30,16 @@ struct Violation {
     DataAccess access;
 };
 
+// A byte stored to backup memory, at its image offset.
+struct ImageStore {
+    int offset;
+    int value;
+    bool operator==(const ImageStore& o) const { return offset == o.offset && value == o.value; }
+};
+
 struct TraceFigures {
-    std::map<int, Figures> operations;  // by the index the program gave
+    std::map<int, Figures> operations;              // by the index the program gave
+    std::map<int, std::vector<ImageStore>> stores;  // each operation's byte stores, in order
     std::vector<Violation> violations;
     long steps = 0;
     long unknownSteps = 0;  // not in the listing

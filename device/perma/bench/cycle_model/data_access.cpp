@@ -126,7 +126,10 @@ std::vector<DataAccess> DataAccesses(const Instruction& insn, const Step& before
         if (m == form.mnemonic) {
             std::uint32_t address = 0;
             if (SingleAddress(insn.operands, before, address)) {
-                accesses.push_back({address, form.bytes, form.load});
+                const int reg =
+                    RegisterIndex(Trimmed(insn.operands.substr(0, insn.operands.find(','))));
+                const std::uint32_t stored = form.load || reg < 0 ? 0 : before.r[reg];
+                accesses.push_back({address, form.bytes, form.load, stored});
             }
             return accesses;
         }
@@ -155,7 +158,7 @@ std::vector<DataAccess> DataAccesses(const Instruction& insn, const Step& before
         return accesses;
     }
     for (int k = 0; k < count; ++k) {
-        accesses.push_back({first + 4u * static_cast<std::uint32_t>(k), 4, load});
+        accesses.push_back({first + 4u * static_cast<std::uint32_t>(k), 4, load, 0});
     }
     return accesses;
 }

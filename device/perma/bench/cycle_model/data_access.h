@@ -14,6 +14,7 @@ struct DataAccess {
     std::uint32_t address;
     int bytes;  // 1, 2 or 4
     bool load;
+    std::uint32_t stored = 0;  // a single store's register, whose low bytes it stores
 };
 
 // Loads and stores of one instruction in the order it makes them; empty for any other.
