@@ -30,17 +30,21 @@ if(NOT rc EQUAL 0)
 endif()
 
 execute_process(COMMAND ${CYCLES} ${MODE} --listing ${listing} --trace ${trace} --ops ${ops}
-    --map ${MAP} --archive ${ARCHIVE} RESULT_VARIABLE status)
-# The trace is large; what it says is in the output above.
+    --map ${MAP} --archive ${ARCHIVE} RESULT_VARIABLE status OUTPUT_VARIABLE figures)
+# The trace is large; what it says is in the figures.
 file(REMOVE ${trace})
 
 if(FIRMWARE_MAP)
     execute_process(COMMAND ${CYCLES} store-code --map ${FIRMWARE_MAP} --archive ${ARCHIVE}
-        --goal ${FIRMWARE_GOAL} RESULT_VARIABLE firmware_status)
+        --goal ${FIRMWARE_GOAL} RESULT_VARIABLE firmware_status OUTPUT_VARIABLE firmware)
+    string(APPEND figures "${firmware}")
     if(NOT firmware_status EQUAL 0)
         set(status ${firmware_status})
     endif()
 endif()
+# Kept beside the build, as a test's output shows only when it fails or runs verbosely.
+file(WRITE ${WORK}/figures.txt "${figures}")
+message("${figures}")
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "perma_cycles ${MODE}: exit status ${status}")
 endif()
