@@ -43,6 +43,8 @@ struct TraceFigures {
     std::vector<Violation> violations;
     long steps = 0;
     long unknownSteps = 0;  // not in the listing
+    // Loads and stores of the checked code that never ran, so the check says nothing of them.
+    std::vector<std::string> notRun;
 };
 
 struct CodeRange {

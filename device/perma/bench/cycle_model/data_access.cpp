@@ -119,6 +119,24 @@ std::string BaseMnemonic(const Instruction& insn) {
     return dot == std::string::npos ? insn.mnemonic : insn.mnemonic.substr(0, dot);
 }
 
+bool ReachesData(const Instruction& insn) {
+    const std::string m = BaseMnemonic(insn);
+    bool memory = m.compare(0, 3, "ldm") == 0 || m.compare(0, 3, "stm") == 0;
+    for (const SingleForm& form : kSingleForms) {
+        memory = memory || m == form.mnemonic;
+    }
+    if (!memory) {
+        return false;
+    }
+    const auto open = insn.operands.find('[');
+    const std::string base =
+        open == std::string::npos
+            ? Trimmed(insn.operands.substr(0, insn.operands.find(',')))
+            : Trimmed(insn.operands.substr(open + 1,
+                                           insn.operands.find_first_of(",]", open) - open - 1));
+    return base != "sp" && base != "pc";
+}
+
 std::vector<DataAccess> DataAccesses(const Instruction& insn, const Step& before) {
     std::vector<DataAccess> accesses;
     const std::string m = BaseMnemonic(insn);

@@ -180,10 +180,19 @@ int ReportViolations(const TraceFigures& figures, const std::string& archive) {
             v->access.bytes, v->access.bytes == 1 ? "" : "s",
             static_cast<unsigned>(v->access.address), times, times == 1 ? "" : "es");
     }
-    if (figures.violations.empty()) {
-        std::printf("%s: every backup memory access is a byte inside the image window\n",
-                    archive.c_str());
+    for (const std::string& where : figures.notRun) {
+        std::printf("load or store never run, so not checked: %s\n", where.c_str());
+    }
+    if (figures.violations.empty() && figures.notRun.empty()) {
+        std::printf(
+            "%s: every backup memory access is a byte inside the image window; every "
+            "load and store of its code ran\n",
+            archive.c_str());
         return 0;
+    }
+    if (figures.violations.empty()) {
+        std::printf("%s: %zu loads or stores never ran\n", archive.c_str(), figures.notRun.size());
+        return 1;
     }
     std::printf("%s: %zu backup memory accesses wider than a byte or outside the window\n",
                 archive.c_str(), figures.violations.size());
