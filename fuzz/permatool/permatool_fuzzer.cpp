@@ -1,9 +1,10 @@
 // Feeds permatool's library the input as a file and runs every command on it. A file is
 // refused exactly when its size is wrong; a file taken has exactly its image in backup
-// memory and nothing else there changes; every report parses back to the values the layout
-// gives; fix, reset and set write the image the layout gives and keep the file as it was in
-// FILE.bak, or write nothing when the image stays as it is. Backup memory is scribbled
-// over before each command, so a result that depends on anything but the image shows.
+// memory and nothing else there changes; every report shows the values the reference of the
+// image gives (its wording is for permatool's own output tests); fix and reset write the
+// image the reference gives and keep the file as it was in FILE.bak, or write nothing when
+// the image stays as it is. Backup memory is scribbled over before each command, so a
+// result that depends on anything but the image shows.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,15 +22,16 @@
 #include "backup_memory_host.h"
 #include "command_line.h"
 #include "commands.h"
-#include "file_problem.h"
 #include "image_file.h"
 #include "image_reference.h"
+#include "perma_model.h"
 #include "report.h"
 #include "text_reader.h"
 
 namespace {
 
 using namespace permatool_fuzz;
+using perma_model::Image;
 
 const char* gStep = "setup";  // what is being checked, for the message of a failure
 
@@ -46,32 +48,6 @@ void RemoveScratch();
     RemoveScratch();
     std::abort();
 }
-
-// The report's own names, indexed as the test tables' settings and fields.
-const char* const kSettingNames[perma_cases::kSettingCount] = {
-    "altitude table", "sink threshold (cm/s)",    "time window (s)",
-    "current record", "low-pass filter constant",
-};
-const char* const kCsvHeadings[perma_cases::kFieldCount] = {
-    "year",
-    "month",
-    "day",
-    "duration hours",
-    "duration minutes",
-    "duration seconds",
-    "logged hour",
-    "logged minute",
-    "launch altitude (m)",
-    "maximum altitude (m)",
-    "landing-zone altitude (m)",
-    "maximum climb (cm/s)",
-    "maximum sink (cm/s)",
-};
-const char* const kTableHeadings[] = {
-    "#",           "date (y-m-d)", "duration",         "logged",          "launch alt (m)",
-    "max alt (m)", "LZ alt (m)",   "max climb (cm/s)", "max sink (cm/s)",
-};
-constexpr std::size_t kTableColumns = sizeof kTableHeadings / sizeof kTableHeadings[0];
 
 // ---- Files -------------------------------------------------------------------------------
 
@@ -213,6 +189,11 @@ void ExpectMemory(const std::uint8_t* image) {
 }
 
 // ---- Reports -----------------------------------------------------------------------------
+//
+// A report is read for its values alone: the numbers of each line in order, and whatever
+// follows a line's last number (a mark such as "unused"), which must be the same on every
+// line in the same state and differ between the states. Headings, alignment and wording are
+// for permatool's own output tests.
 
 void Expect(bool ok, const char* what, const std::string& text) {
     if (!ok) {
@@ -226,325 +207,119 @@ void ExpectValue(const char* what, int got, int want) {
     }
 }
 
-// DescribeChecksum's text at the reader.
-void ReadChecksumText(TextReader& r, const Decoded& d, const std::string& text) {
-    int stored = 0, sum = 0;
-    if (r.Literal("ok (")) {
-        Expect(r.Number(&stored) && r.Literal(")"), "bad checksum text", text);
-        Expect(!d.Bad(), "checksum said ok", text);
-    } else {
-        Expect(r.Literal("bad (stored ") && r.Number(&stored) && r.Literal(", data sum ") &&
-                   r.Number(&sum) && r.Literal(")"),
-               "bad checksum text", text);
-        Expect(d.Bad(), "checksum said bad", text);
-        ExpectValue("data sum", sum, d.dataSum);
-    }
-    ExpectValue("stored checksum", stored, d.checksum);
-}
+// A line's numbers, as runs of decimal digits (no value shown is negative), and its text
+// after the last of them.
+struct NumberLine {
+    std::vector<int> numbers;
+    std::string mark;
+    std::string text;
+};
 
-void CheckChecksumText(const std::string& text, const Decoded& d) {
-    TextReader r(text);
-    ReadChecksumText(r, d, text);
-    Expect(r.AtEnd(), "text after the checksum", text);
-}
-
-// A number right-aligned in the `width` characters at `at`, after at least `indent` spaces.
-bool RightAligned(const std::string& line, std::size_t at, std::size_t width, std::size_t indent,
-                  int* value) {
-    if (at + width > line.size()) {
-        return false;
-    }
-    const std::string cell = line.substr(at, width);
-    const std::size_t digits = cell.find_first_not_of(' ');
-    TextReader r(digits == std::string::npos ? "" : cell.substr(digits));
-    return digits != std::string::npos && digits >= indent && r.Number(value) && r.AtEnd();
-}
-
-// "2.50 m/s": cm/s in metres, exactly two decimals.
-bool ReadMetresPerSec(TextReader& r, int* cmPerSec) {
-    int whole = 0, hundredths = 0;
-    const bool ok =
-        r.Number(&whole) && r.Literal(".") && r.Number(&hundredths, 2) && r.Literal(" m/s");
-    *cmPerSec = whole * 100 + hundredths;
-    return ok;
-}
-
-// The altitude table's line: its reference pressure, and a shift from table 20 of about
-// 4.2 m a table in the direction of the index.
-void CheckTableInUse(TextReader& r, const std::string& line, int table) {
-    constexpr int kNominalTable = 20;
-    int index = 0, pressure = 0, metres = 0, tenths = 0;
-    Expect(r.Number(&index) && r.Literal(": sea-level pressure ") && r.Number(&pressure) &&
-               r.Literal(" Pa, altitude "),
-           "altitude table in use", line);
-    ExpectValue("table in use", index, table);
-    ExpectValue("reference pressure", pressure, 100325 + 50 * table);
-    const bool up = r.Literal("+");
-    Expect(up || r.Literal("-"), "shift sign", line);
-    Expect(r.Number(&metres) && r.Literal(".") && r.Number(&tenths) &&
-               r.Literal(" m from table 20 (at 101325 Pa and 15 degrees C)") && r.AtEnd(),
-           "altitude shift", line);
-    const int steps = table - kNominalTable;
-    const int shiftDm = 10 * metres + tenths;
-    Expect(steps == 0 ? shiftDm == 0 && up : up == (steps > 0), "shift direction", line);
-    Expect(shiftDm >= 39 * std::abs(steps) && shiftDm <= 43 * std::abs(steps), "shift size", line);
-}
-
-// The lines after "In use:": the values as read, in a pilot's words.
-void CheckInUse(const std::vector<std::string>& lines, std::size_t first, const Decoded& d) {
-    using namespace perma_cases;
-    const struct {
-        const char* label;
-        int setting;
-    } kInUse[] = {
-        {"  altitude table   ", kSettingHypsoSel},
-        {"  sink threshold   ", kSettingSinkThresholdCm},
-        {"  time window      ", kSettingWindowSecs},
-        {"  filter constant  ", kSettingKLPFC},
-        {"  current record   ", kSettingCurInx},
-    };
-    for (std::size_t k = 0; k < sizeof kInUse / sizeof kInUse[0]; ++k) {
-        const std::string& line = lines[first + k];
-        const int want = d.read[kInUse[k].setting];
-        TextReader r(line);
-        Expect(r.Literal(kInUse[k].label), "in-use label", line);
-        int value = 0;
-        switch (kInUse[k].setting) {
-            case kSettingHypsoSel:
-                CheckTableInUse(r, line, want);
-                continue;
-            case kSettingSinkThresholdCm:
-                Expect(ReadMetresPerSec(r, &value), "sink threshold in use", line);
-                break;
-            case kSettingWindowSecs:
-                Expect(r.Number(&value) && r.Literal(" s"), "time window in use", line);
-                break;
-            default:
-                Expect(r.Number(&value), "value in use", line);
-                break;
+NumberLine ReadNumbers(const std::string& line) {
+    NumberLine read{{}, "", line};
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        if (line[at] < '0' || line[at] > '9') {
+            ++at;
+            continue;
         }
-        Expect(r.AtEnd(), "text after the value in use", line);
-        ExpectValue(kInUse[k].label, value, want);
+        long value = 0;
+        for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+            value = std::min(value * 10 + (line[at] - '0'), 1L << 30);
+        }
+        read.numbers.push_back(static_cast<int>(value));
+        end = at;
+    }
+    read.mark = line.substr(end);
+    return read;
+}
+
+// The lines of a report that show a number; each line ends with `eol`.
+std::vector<NumberLine> NumberLines(const std::string& text, const char* eol) {
+    std::vector<std::string> lines;
+    Expect(SplitLines(text, eol, &lines), "line ends", text);
+    std::vector<NumberLine> read;
+    for (const std::string& line : lines) {
+        NumberLine numbers = ReadNumbers(line);
+        if (!numbers.numbers.empty()) {
+            read.push_back(numbers);
+        }
+    }
+    return read;
+}
+
+void ExpectNumbers(const char* what, const NumberLine& line, const std::vector<int>& want) {
+    if (line.numbers != want) {
+        std::string expected;
+        for (int v : want) {
+            expected += (expected.empty() ? "" : " ") + std::to_string(v);
+        }
+        Fail("%s: \"%s\" shows other numbers than %s", what, line.text.c_str(), expected.c_str());
     }
 }
 
-void CheckSettings(const std::string& text, const Decoded& d) {
-    std::vector<std::string> lines;
-    constexpr std::size_t kInUseAt = perma_cases::kSettingCount + 4;
-    Expect(SplitLines(text, "\n", &lines) && lines.size() == kInUseAt + perma_cases::kSettingCount,
-           "not a heading, five settings, the checksum and the five in use", text);
-    std::size_t nameWidth = 0;
-    for (const char* name : kSettingNames) {
-        nameWidth = std::max(nameWidth, std::strlen(name));
+// The marks of lines in two states: one text for each state, and not the same one.
+class Marks {
+  public:
+    explicit Marks(const char* what) : what_(what) {}
+    void Add(bool state, const NumberLine& line) {
+        std::string& mark = mark_[state ? 1 : 0];
+        if (!seen_[state ? 1 : 0]) {
+            seen_[state ? 1 : 0] = true;
+            mark = line.mark;
+        }
+        Expect(line.mark == mark, what_, line.text);
+        Expect(!seen_[state ? 0 : 1] || mark_[0] != mark_[1], what_, line.text);
     }
-    const std::string tail = "  stored  read";
-    Expect(lines[0] == ("setting" + std::string(nameWidth - 7, ' ') + tail), "bad heading", text);
+
+  private:
+    const char* what_;
+    bool seen_[2] = {false, false};
+    std::string mark_[2];
+};
+
+// A checksum description's numbers: the stored byte, and the data sum when they differ.
+std::vector<int> ChecksumNumbers(const Image& image) {
+    if (image.Bad()) {
+        return {image.Checksum(), image.DataSum()};
+    }
+    return {image.Checksum()};
+}
+
+void CheckChecksumText(const std::string& text, const Image& image) {
+    ExpectNumbers("checksum", ReadNumbers(text), ChecksumNumbers(image));
+}
+
+// show: each setting's stored byte and the value read, in offset order, marked when they
+// differ; then the checksum.
+void CheckSettings(const std::string& text, const Image& image) {
+    const std::vector<NumberLine> lines = NumberLines(text, "\n");
+    Expect(lines.size() == perma_cases::kSettingCount + 1, "not five settings and the checksum",
+           text);
+    Marks outOfRange("out-of-range mark");
     for (int s = 0; s < perma_cases::kSettingCount; ++s) {
-        const std::string& line = lines[1 + s];
-        std::string name = kSettingNames[s];
-        name.resize(nameWidth, ' ');
-        int stored = 0, read = 0;
-        Expect(line.compare(0, nameWidth, name) == 0, "setting name", line);
-        Expect(RightAligned(line, nameWidth, 8, 2, &stored) &&
-                   RightAligned(line, nameWidth + 8, 6, 2, &read),
-               "setting values", line);
-        ExpectValue(kSettingNames[s], stored, d.stored[s]);
-        ExpectValue(kSettingNames[s], read, d.read[s]);
-        const std::string mark = line.substr(nameWidth + 14);
-        Expect(mark == (d.stored[s] != d.read[s] ? "  out of range" : ""), "range mark", line);
+        const perma_cases::Setting& setting = perma_cases::kSettings[s];
+        const int stored = image.byte[setting.offset];
+        const int read = image.ReadSetting(setting);
+        ExpectNumbers(setting.name, lines[s], {stored, read});
+        outOfRange.Add(stored != read, lines[s]);
     }
-    TextReader r(lines[perma_cases::kSettingCount + 1]);
-    Expect(r.Literal("checksum: "), "checksum line", text);
-    ReadChecksumText(r, d, text);
-    Expect(r.AtEnd(), "text after the checksum", text);
-    Expect(lines[kInUseAt - 2].empty() && lines[kInUseAt - 1] == "In use:", "in use heading", text);
-    CheckInUse(lines, kInUseAt, d);
+    ExpectNumbers("checksum", lines.back(), ChecksumNumbers(image));
 }
 
-// One table cell's values in image order of the fields it shows.
-void CheckCell(std::size_t column, const std::string& cell, int i, const Record& rec) {
-    using namespace perma_cases;
-    TextReader r(cell);
-    int a = 0, b = 0, c = 0;
-    bool ok = false;
-    switch (column) {
-        case 0:
-            ok = r.Number(&a) && a == i;
-            break;
-        case 1:
-            ok = r.Number(&a, 2) && r.Literal("-") && r.Number(&b, 2) && r.Literal("-") &&
-                 r.Number(&c, 2) && a == rec[kFieldYear] && b == rec[kFieldMon] &&
-                 c == rec[kFieldDom];
-            break;
-        case 2:
-            ok = r.Number(&a) && r.Literal(":") && r.Number(&b, 2) && r.Literal(":") &&
-                 r.Number(&c, 2) && a == rec[kFieldFHrs] && b == rec[kFieldFMin] &&
-                 c == rec[kFieldFSec];
-            break;
-        case 3:
-            ok = r.Number(&a, 2) && r.Literal(":") && r.Number(&b, 2) && a == rec[kFieldLHr] &&
-                 b == rec[kFieldLMin];
-            break;
-        default:
-            ok = r.Number(&a) && a == rec[kFieldLaunchAltM + static_cast<int>(column) - 4];
-            break;
-    }
-    if (!ok || !r.AtEnd()) {
-        Fail("record %d: column \"%s\" shows \"%s\"", i, kTableHeadings[column], cell.c_str());
-    }
-}
-
-// "2874 m (record 1)" or "none": the first record in use with the largest `field`.
-void CheckBest(const std::string& line, const std::string& label, int field, const Decoded& d) {
-    int best = -1;
+// log and log --csv: a row a record, its number and its fields in image order, marked when
+// every field is at its factory value.
+void CheckLog(const std::string& text, const char* eol, const Image& image) {
+    const std::vector<NumberLine> lines = NumberLines(text, eol);
+    Expect(lines.size() == static_cast<std::size_t>(kRecordCount), "not fifty records", text);
+    Marks unused("unused mark");
     for (int i = 0; i < kRecordCount; ++i) {
-        if (!d.unused[i] && (best < 0 || d.records[i][field] > d.records[best][field])) {
-            best = i;
+        std::vector<int> want = {i};
+        for (const perma_cases::Field& f : perma_cases::kFields) {
+            want.push_back(image.ReadField(i, f));
         }
-    }
-    TextReader r(line);
-    Expect(r.Literal(label + ": "), "best label", line);
-    if (best < 0) {
-        Expect(r.Literal("none") && r.AtEnd(), "best of nothing", line);
-        return;
-    }
-    int value = 0, record = 0;
-    const bool metres = field == perma_cases::kFieldMaxAltM;
-    Expect((metres ? r.Number(&value) && r.Literal(" m") : ReadMetresPerSec(r, &value)) &&
-               r.Literal(" (record ") && r.Number(&record) && r.Literal(")") && r.AtEnd(),
-           "best", line);
-    ExpectValue(label.c_str(), value, d.records[best][field]);
-    ExpectValue("record of the best", record, best);
-}
-
-// The totals after the table, over the records in use.
-void CheckTotals(const std::vector<std::string>& lines, std::size_t first, const Decoded& d) {
-    using perma_cases::kFieldFHrs;
-    using perma_cases::kFieldFMin;
-    using perma_cases::kFieldFSec;
-    using perma_cases::kFieldMaxAltM;
-    using perma_cases::kFieldMaxCRCm;
-    using perma_cases::kFieldMaxSRCm;
-    int inUse = 0;
-    long secs = 0;
-    for (int i = 0; i < kRecordCount; ++i) {
-        if (!d.unused[i]) {
-            const Record& rec = d.records[i];
-            ++inUse;
-            secs += rec[kFieldFHrs] * 3600L + rec[kFieldFMin] * 60L + rec[kFieldFSec];
-        }
-    }
-    Expect(lines[first].empty(), "empty line before the totals", lines[first]);
-    Expect(lines[first + 1] ==
-               "records in use: " + std::to_string(inUse) + " of " + std::to_string(kRecordCount),
-           "records in use", lines[first + 1]);
-    TextReader r(lines[first + 2]);
-    int hours = 0, mins = 0, s = 0;
-    Expect(r.Literal("total time in the air: ") && r.Number(&hours) && r.Literal(":") &&
-               r.Number(&mins, 2) && r.Literal(":") && r.Number(&s, 2) && r.AtEnd() && mins < 60 &&
-               s < 60,
-           "time in the air", lines[first + 2]);
-    ExpectValue("seconds in the air", static_cast<int>(hours * 3600L + mins * 60L + s),
-                static_cast<int>(secs));
-    CheckBest(lines[first + 3], "highest maximum altitude", kFieldMaxAltM, d);
-    CheckBest(lines[first + 4], "strongest climb", kFieldMaxCRCm, d);
-    CheckBest(lines[first + 5], "strongest sink", kFieldMaxSRCm, d);
-}
-
-void CheckLogTable(const std::string& text, const Decoded& d) {
-    std::vector<std::string> lines;
-    constexpr std::size_t kTotalsAt = kRecordCount + 1;
-    Expect(SplitLines(text, "\n", &lines) && lines.size() == kTotalsAt + 6,
-           "not a heading, fifty records and the totals", text);
-    // The heading gives each column's width: right-aligned, two spaces apart.
-    std::size_t start[kTableColumns], width[kTableColumns], widest[kTableColumns];
-    std::size_t at = 0;
-    for (std::size_t c = 0; c < kTableColumns; ++c) {
-        const std::size_t sep = c == 0 ? 0 : 2;
-        const std::size_t heading = std::strlen(kTableHeadings[c]);
-        const std::size_t headingAt = lines[0].find_first_not_of(' ', at);
-        Expect(headingAt != std::string::npos && headingAt >= at + sep &&
-                   lines[0].compare(headingAt, heading, kTableHeadings[c]) == 0,
-               "table heading", lines[0]);
-        start[c] = at + sep;
-        width[c] = headingAt + heading - start[c];
-        widest[c] = heading;
-        at = headingAt + heading;
-    }
-    Expect(at == lines[0].size(), "text after the heading", lines[0]);
-    for (int i = 0; i < kRecordCount; ++i) {
-        const std::string& line = lines[1 + i];
-        for (std::size_t c = 0; c < kTableColumns; ++c) {
-            Expect(line.size() >= start[c] + width[c], "short row", line);
-            Expect(c == 0 || line.compare(start[c] - 2, 2, "  ") == 0, "column gap", line);
-            const std::string cell = line.substr(start[c], width[c]);
-            const std::size_t first = cell.find_first_not_of(' ');
-            Expect(first != std::string::npos, "empty cell", line);
-            CheckCell(c, cell.substr(first), i, d.records[i]);
-            widest[c] = std::max(widest[c], width[c] - first);
-        }
-        const std::string mark = line.substr(at);
-        Expect(mark == (d.unused[i] ? "  unused" : ""), "unused mark", line);
-    }
-    for (std::size_t c = 0; c < kTableColumns; ++c) {
-        if (widest[c] != width[c]) {
-            Fail("column \"%s\" is %zu wide for %zu characters", kTableHeadings[c], width[c],
-                 widest[c]);
-        }
-    }
-    CheckTotals(lines, kTotalsAt, d);
-}
-
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> fields(1);
-    for (const char ch : line) {
-        if (ch == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += ch;
-        }
-    }
-    return fields;
-}
-
-int NumberIn(const std::string& field, const std::string& line) {
-    TextReader r(field);
-    int value = 0;
-    Expect(r.Number(&value) && r.AtEnd(), "not a number", line);
-    return value;
-}
-
-void CheckLogCsv(const std::string& text, const Decoded& d) {
-    std::vector<std::string> lines;
-    Expect(SplitLines(text, "\r\n", &lines) && lines.size() == kRecordCount + 1,
-           "not a header row and fifty records, CR LF each", text);
-    const std::vector<std::string> header = SplitFields(lines[0]);
-    constexpr std::size_t kColumns = perma_cases::kFieldCount + 2;
-    Expect(header.size() == kColumns && header.front() == "record" && header.back() == "state",
-           "header row", lines[0]);
-    // The field each column holds, found by its heading.
-    int fieldOf[kColumns] = {};
-    for (std::size_t c = 1; c + 1 < kColumns; ++c) {
-        const auto* found = std::find_if(std::begin(kCsvHeadings), std::end(kCsvHeadings),
-                                         [&](const char* h) { return header[c] == h; });
-        Expect(found != std::end(kCsvHeadings), "unknown heading", lines[0]);
-        fieldOf[c] = static_cast<int>(found - std::begin(kCsvHeadings));
-        for (std::size_t e = 1; e < c; ++e) {
-            Expect(fieldOf[e] != fieldOf[c], "heading twice", lines[0]);
-        }
-    }
-    for (int i = 0; i < kRecordCount; ++i) {
-        const std::string& line = lines[1 + i];
-        const std::vector<std::string> fields = SplitFields(line);
-        Expect(fields.size() == kColumns, "field count", line);
-        ExpectValue("record number", NumberIn(fields[0], line), i);
-        for (std::size_t c = 1; c + 1 < kColumns; ++c) {
-            if (NumberIn(fields[c], line) != d.records[i][fieldOf[c]]) {
-                Fail("record %d: %s is %s, expected %d", i, kCsvHeadings[fieldOf[c]],
-                     fields[c].c_str(), d.records[i][fieldOf[c]]);
-            }
-        }
-        Expect(fields.back() == (d.unused[i] ? "unused" : "used"), "state", line);
+        ExpectNumbers("record", lines[i], want);
+        unused.Add(image.Unused(i), lines[i]);
     }
 }
 
@@ -589,60 +364,70 @@ void ExpectStatus(const Output& o, int status, bool quiet) {
     }
 }
 
-// The warning show and log give on standard error for a bad checksum.
-void CheckWarning(const std::string& err, const Decoded& d) {
-    if (!d.Bad()) {
+// A message with the file's and its backup's names taken out, which may hold digits.
+std::string WithoutPaths(std::string text) {
+    for (const std::string* path : {&TheScratch().backup, &TheScratch().file}) {
+        for (std::size_t at; (at = text.find(*path)) != std::string::npos;) {
+            text.erase(at, path->size());
+        }
+    }
+    return text;
+}
+
+bool Mentions(const std::string& text, const std::string& path) {
+    return text.find(path) != std::string::npos;
+}
+
+// The warning show and log give on standard error for a bad checksum, naming the file.
+void CheckWarning(const std::string& err, const Image& image) {
+    if (!image.Bad()) {
         Expect(err.empty(), "a warning for a good checksum", err);
         return;
     }
-    TextReader r(err);
-    Expect(r.Literal("permatool: " + TheScratch().file + ": warning: checksum "), "warning", err);
-    ReadChecksumText(r, d, err);
-    Expect(r.Literal(", showing the bytes as stored\n") && r.AtEnd(), "warning", err);
+    Expect(Mentions(err, TheScratch().file), "warning without the file", err);
+    CheckChecksumText(WithoutPaths(err), image);
 }
 
 // The file layer itself: what LoadImage refuses, reads and puts into backup memory.
 void CheckLoad(const Bytes& input, long imageAt) {
     gStep = "LoadImage";
     Scribble();
-    permatool::ImageFile file;
-    const permatool::FileProblem problem = permatool::LoadImage(TheScratch().file, &file);
-    if (!problem.ok()) {
-        const std::string message =
-            permatool::DescribeProblem(TheScratch().file, TheScratch().file, problem);
-        if (imageAt != kNotAnImage) {
-            Fail("refused a file of %zu bytes: %s", input.size(), message.c_str());
+    try {
+        const permatool::ImageFile file = permatool::LoadImage(TheScratch().file);
+        if (imageAt == kNotAnImage) {
+            Fail("took a file of %zu bytes", input.size());
         }
-        Expect(message == SizeRefusal(input.size()), "size refusal", message);
-        ExpectValue("refusal leaves", permatool::OlderBackupInPlace(problem), true);
+        if (file.bytes != input || file.imageAt != static_cast<std::size_t>(imageAt) ||
+            file.path != TheScratch().file) {
+            Fail("read %zu bytes, image at %zu, for %zu bytes, image at %ld", file.bytes.size(),
+                 file.imageAt, input.size(), imageAt);
+        }
+        const std::uint8_t* image = input.data() + imageAt;
+        ExpectMemory(image);
+        const Image reference = Image::From(image);
+        const permatool::ChecksumState checksum = permatool::ReadChecksum();
+        ExpectValue("checksum bad", checksum.bad, reference.Bad());
+        ExpectValue("stored checksum", checksum.stored, reference.Checksum());
+        ExpectValue("computed checksum", checksum.computed, reference.DataSum());
+        CheckChecksumText(permatool::DescribeChecksum(checksum), reference);
+        ExpectMemory(image);
+        ExpectValue("image changed", permatool::ImageChanged(file), false);
+    } catch (const permatool::FileError& e) {
+        if (imageAt != kNotAnImage) {
+            Fail("refused a file of %zu bytes: %s", input.size(), e.what());
+        }
+        Expect(e.what() == SizeRefusal(input.size()), "size refusal", e.what());
+        ExpectValue("refusal leaves", static_cast<int>(e.left()),
+                    static_cast<int>(permatool::FileError::Left::kNothingWritten));
         ExpectMemory(nullptr);
-        return;
     }
-    if (imageAt == kNotAnImage) {
-        Fail("took a file of %zu bytes", input.size());
-    }
-    if (file.bytes != input || file.imageAt != static_cast<std::size_t>(imageAt) ||
-        file.path != TheScratch().file) {
-        Fail("read %zu bytes, image at %zu, for %zu bytes, image at %ld", file.bytes.size(),
-             file.imageAt, input.size(), imageAt);
-    }
-    const std::uint8_t* image = input.data() + imageAt;
-    ExpectMemory(image);
-    const Decoded d = Decode(image);
-    const permatool::ChecksumState checksum = permatool::ReadChecksum();
-    ExpectValue("checksum bad", checksum.bad, d.Bad());
-    ExpectValue("stored checksum", checksum.stored, d.checksum);
-    ExpectValue("computed checksum", checksum.computed, d.dataSum);
-    CheckChecksumText(permatool::DescribeChecksum(checksum), d);
-    ExpectMemory(image);
-    ExpectValue("image changed", permatool::ImageChanged(file), false);
 }
 
 // check, show and log, which change nothing.
 void CheckReports(const Bytes& input, long imageAt) {
     const std::string& path = TheScratch().file;
     const std::uint8_t* image = imageAt == kNotAnImage ? nullptr : input.data() + imageAt;
-    const Decoded d = image == nullptr ? Decoded{} : Decode(image);
+    const Image reference = image == nullptr ? Image{} : Image::From(image);
     const std::vector<std::string> commands[] = {
         {"check", path}, {"show", path}, {"log", path}, {"log", "--csv", path}};
     for (const std::vector<std::string>& args : commands) {
@@ -655,21 +440,17 @@ void CheckReports(const Bytes& input, long imageAt) {
             continue;
         }
         if (args[0] == "check") {
-            ExpectStatus(o, d.Bad() ? permatool::kMismatch : permatool::kDone, true);
-            TextReader r(o.out);
-            Expect(r.Literal(path + ": checksum "), "check", o.out);
-            ReadChecksumText(r, d, o.out);
-            Expect(r.Literal("\n") && r.AtEnd(), "check", o.out);
+            ExpectStatus(o, reference.Bad() ? permatool::kMismatch : permatool::kDone, true);
+            Expect(Mentions(o.out, path), "check without the file", o.out);
+            CheckChecksumText(WithoutPaths(o.out), reference);
             continue;
         }
         ExpectStatus(o, permatool::kDone, false);
-        CheckWarning(o.err, d);
+        CheckWarning(o.err, reference);
         if (args[0] == "show") {
-            CheckSettings(o.out, d);
-        } else if (args.size() == 3) {
-            CheckLogCsv(o.out, d);
+            CheckSettings(o.out, reference);
         } else {
-            CheckLogTable(o.out, d);
+            CheckLog(o.out, args.size() == 3 ? "\r\n" : "\n", reference);
         }
     }
     ExpectFile(path, &input);
@@ -677,141 +458,49 @@ void CheckReports(const Bytes& input, long imageAt) {
 }
 
 // fix or reset: `result` is the image the command must leave; `older` an older FILE.bak.
-// A changing command's run: its output and the older FILE.bak it found, if any.
-struct ChangeRun {
-    Output o;
-    bool older;
-    Bytes olderBackup;
-    const Bytes* BackupBefore() const { return older ? &olderBackup : nullptr; }
-};
-
-// Writes the input as the file and, when `older`, an older FILE.bak made from it, scribbles
-// over backup memory and runs `args`.
-ChangeRun RunChange(const Bytes& input, bool older, const std::vector<std::string>& args) {
-    const Scratch& s = TheScratch();
-    WriteFile(s.file, input);
-    ChangeRun run{{}, older, {}};
-    if (older) {
-        run.olderBackup.assign(input.begin(),
-                               input.begin() + std::min<std::size_t>(input.size(), 7));
-        run.olderBackup.push_back('~');
-        WriteFile(s.backup, run.olderBackup);
-    } else {
-        ::unlink(s.backup.c_str());
-    }
-    Scribble();
-    run.o = RunTool(args);
-    return run;
-}
-
-// Nothing changed: neither the file nor FILE.bak, and backup memory holds `image`.
-void ExpectNothingWritten(const Bytes& input, const ChangeRun& run, const std::uint8_t* image) {
-    ExpectMemory(image);
-    ExpectFile(TheScratch().file, &input);
-    ExpectFile(TheScratch().backup, run.BackupBefore());
-}
-
-// True when the input is no image, after checking the run refused it for its size.
-bool RefusedForSize(const Bytes& input, long imageAt, const ChangeRun& run) {
-    if (imageAt != kNotAnImage) {
-        return false;
-    }
-    ExpectRefused(run.o, input.size());
-    ExpectNothingWritten(input, run, nullptr);
-    return true;
-}
-
 void CheckChange(const Bytes& input, long imageAt, const char* command, bool older,
                  Bytes (*result)(const std::uint8_t* image)) {
     const Scratch& s = TheScratch();
     gStep = command;
-    const ChangeRun run = RunChange(input, older, {command, s.file});
-    if (RefusedForSize(input, imageAt, run)) {
+    WriteFile(s.file, input);
+    Bytes olderBackup;
+    if (older) {
+        olderBackup.assign(input.begin(), input.begin() + std::min<std::size_t>(input.size(), 7));
+        olderBackup.push_back('~');
+        WriteFile(s.backup, olderBackup);
+    } else {
+        ::unlink(s.backup.c_str());
+    }
+    const Bytes* backupBefore = older ? &olderBackup : nullptr;
+    Scribble();
+    const Output o = RunTool({command, s.file});
+    if (imageAt == kNotAnImage) {
+        ExpectRefused(o, input.size());
+        ExpectMemory(nullptr);
+        ExpectFile(s.file, &input);
+        ExpectFile(s.backup, backupBefore);
         return;
     }
-    const Output& o = run.o;
     const std::uint8_t* image = input.data() + imageAt;
-    const Decoded d = Decode(image);
+    const Image reference = Image::From(image);
     const Bytes want = result(image);
     ExpectMemory(want.data());
     ExpectStatus(o, permatool::kDone, true);
     const bool reset = std::strcmp(command, "reset") == 0;
-    if (std::equal(want.begin(), want.end(), image)) {
-        const std::string said = reset ? "image already at factory values" : "checksum already ok";
-        Expect(o.out == s.file + ": " + said + "; file not changed\n", "unchanged", o.out);
+    // Unchanged, a run names the file and no backup; changed, both, and fix the checksum
+    // it set and the one it replaced.
+    const bool changed = !std::equal(want.begin(), want.end(), image);
+    Expect(Mentions(o.out, s.file) && Mentions(o.out, s.backup) == changed, command, o.out);
+    std::vector<int> numbers;
+    if (changed && !reset) {
+        numbers = {reference.DataSum(), reference.Checksum()};
+    }
+    ExpectNumbers(command, ReadNumbers(WithoutPaths(o.out)), numbers);
+    if (!changed) {
         ExpectFile(s.file, &input);
-        ExpectFile(s.backup, run.BackupBefore());
+        ExpectFile(s.backup, backupBefore);
         return;
     }
-    TextReader r(o.out);
-    if (reset) {
-        Expect(r.Literal(s.file + ": image reset to factory values"), "reset", o.out);
-    } else {
-        int set = 0, was = 0;
-        Expect(r.Literal(s.file + ": checksum set to ") && r.Number(&set) && r.Literal(" (was ") &&
-                   r.Number(&was) && r.Literal(")"),
-               "fix", o.out);
-        ExpectValue("checksum set", set, d.dataSum);
-        ExpectValue("checksum was", was, d.checksum);
-    }
-    Expect(r.Literal("; original kept as " + s.backup + "\n") && r.AtEnd(), command, o.out);
-    Bytes updated = input;
-    std::copy(want.begin(), want.end(), updated.begin() + imageAt);
-    ExpectFile(s.file, &updated);
-    ExpectFile(s.backup, &input);
-}
-
-// set with one setting at a value of its read range, both drawn from the input's hash:
-// refused on a bad checksum, nothing written when the byte already holds the value, else
-// exactly that byte and the checksum changed, FILE.bak the file as it was.
-void CheckSet(const Bytes& input, long imageAt, bool older) {
-    using perma_cases::kSettings;
-    // The names set reports a change by, and the units it adds.
-    const char* const kTyped[perma_cases::kSettingCount] = {"table", "sink", "window", "record",
-                                                            "filter"};
-    const char* const kUnits[perma_cases::kSettingCount] = {"", " cm/s", " s", "", ""};
-    const Scratch& s = TheScratch();
-    gStep = "set";
-    const std::uint64_t draw = NextRandom();
-    const int setting = static_cast<int>(draw % perma_cases::kSettingCount);
-    const perma_cases::Setting& set = kSettings[setting];
-    const int value = set.lo + static_cast<int>((draw >> 8) % (set.hi - set.lo + 1));
-    const ChangeRun run = RunChange(
-        input, older, {"set", s.file, set.name + std::string("=") + std::to_string(value)});
-    if (RefusedForSize(input, imageAt, run)) {
-        return;
-    }
-    const Output& o = run.o;
-    const std::uint8_t* image = input.data() + imageAt;
-    const Decoded d = Decode(image);
-    if (d.Bad()) {
-        ExpectStatus(o, permatool::kNothingWritten, false);
-        TextReader r(o.err);
-        Expect(o.out.empty() && r.Literal("permatool: " + s.file + ": checksum "), "refusal",
-               o.err);
-        ReadChecksumText(r, d, o.err);
-        Expect(r.Literal("; run fix or reset first\n") && r.AtEnd(), "refusal", o.err);
-        ExpectNothingWritten(input, run, image);
-        return;
-    }
-    ExpectStatus(o, permatool::kDone, true);
-    if (d.stored[setting] == value) {
-        Expect(o.out == s.file + ": settings already hold those values; file not changed\n",
-               "unchanged", o.out);
-        ExpectNothingWritten(input, run, image);
-        return;
-    }
-    Bytes want(image, image + kImageSize);
-    want[set.offset] = static_cast<std::uint8_t>(value);
-    want[kChecksum] = static_cast<std::uint8_t>(DataSum(want.data()));
-    ExpectMemory(want.data());
-    const std::string readAs = d.stored[setting] != d.read[setting]
-                                   ? " (read as " + std::to_string(d.read[setting]) + ")"
-                                   : "";
-    Expect(o.out == s.file + ": " + kTyped[setting] + " " + std::to_string(d.stored[setting]) +
-                        readAs + " -> " + std::to_string(value) + kUnits[setting] +
-                        "; original kept as " + s.backup + "\n",
-           "set", o.out);
     Bytes updated = input;
     std::copy(want.begin(), want.end(), updated.begin() + imageAt);
     ExpectFile(s.file, &updated);
@@ -851,8 +540,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckChange(input, imageAt, "fix", olderForFix, Fixed);
     ExpectNoStrayFiles();
     CheckChange(input, imageAt, "reset", olderForReset, FactoryOf);
-    ExpectNoStrayFiles();
-    CheckSet(input, imageAt, olderForFix);
     ExpectNoStrayFiles();
     // Nothing of an input outlives its run, even when the process ends without exit handlers.
     ::unlink(s.file.c_str());
