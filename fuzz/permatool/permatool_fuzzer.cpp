@@ -1,10 +1,11 @@
 // Feeds permatool's library the input as a file and runs every command on it. A file is
 // refused exactly when its size is wrong; a file taken has exactly its image in backup
 // memory and nothing else there changes; every report shows the values the reference of the
-// image gives (its wording is for permatool's own output tests); fix and reset write the
-// image the reference gives and keep the file as it was in FILE.bak, or write nothing when
-// the image stays as it is. Backup memory is scribbled over before each command, so a
-// result that depends on anything but the image shows.
+// image gives, show's settings in use and log's totals included (its wording is for
+// permatool's own output tests); fix, reset and set write the image the reference gives
+// and keep the file as it was in FILE.bak, or write nothing when the image stays as it is;
+// set refuses a bad checksum and a value out of range. Backup memory is scribbled over
+// before each command, so a result that depends on anything but the image shows.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "backup_memory_host.h"
 #include "command_line.h"
 #include "commands.h"
+#include "file_problem.h"
 #include "image_file.h"
 #include "image_reference.h"
 #include "perma_model.h"
@@ -207,31 +209,46 @@ void ExpectValue(const char* what, int got, int want) {
     }
 }
 
-// A line's numbers, as runs of decimal digits (no value shown is negative), and its text
-// after the last of them.
+// A line's numbers, as runs of decimal digits (a sign is read apart, see SignOf), where
+// each starts and ends, and the line's text after the last of them.
 struct NumberLine {
     std::vector<int> numbers;
+    std::vector<std::size_t> starts, ends;
     std::string mark;
     std::string text;
 };
 
 NumberLine ReadNumbers(const std::string& line) {
-    NumberLine read{{}, "", line};
+    NumberLine read{{}, {}, {}, "", line};
     std::size_t end = 0;
     for (std::size_t at = 0; at < line.size();) {
         if (line[at] < '0' || line[at] > '9') {
             ++at;
             continue;
         }
+        read.starts.push_back(at);
         long value = 0;
         for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
             value = std::min(value * 10 + (line[at] - '0'), 1L << 30);
         }
         read.numbers.push_back(static_cast<int>(value));
+        read.ends.push_back(at);
         end = at;
     }
     read.mark = line.substr(end);
     return read;
+}
+
+// Numbers k and k + 1 make one decimal with exactly `places` digits after its point, so
+// "2.05" and "2.5" tell apart.
+bool IsDecimal(const NumberLine& line, std::size_t k, std::size_t places) {
+    return k + 1 < line.numbers.size() && line.starts[k + 1] == line.ends[k] + 1 &&
+           line.text[line.ends[k]] == '.' && line.ends[k + 1] - line.starts[k + 1] == places;
+}
+
+// The character just before number k: its sign, where one is shown.
+char SignOf(const NumberLine& line, std::size_t k) {
+    return line.starts[k] == 0 ? '\0' : line.text[line.starts[k] - 1];
 }
 
 // The lines of a report that show a number; each line ends with `eol`.
@@ -290,12 +307,72 @@ void CheckChecksumText(const std::string& text, const Image& image) {
     ExpectNumbers("checksum", ReadNumbers(text), ChecksumNumbers(image));
 }
 
+constexpr int kCmPerM = 100;
+
+// cm/s as shown in m/s: whole metres, then exactly two decimals.
+std::vector<int> MetresPerSecNumbers(int cmPerSec) {
+    return {cmPerSec / kCmPerM, cmPerSec % kCmPerM};
+}
+
+void ExpectMetresPerSec(const char* what, const NumberLine& line, std::size_t k) {
+    Expect(IsDecimal(line, k, 2), what, line.text);
+}
+
+// Sea-level reference pressure of an altitude table: 50 Pa a table up from 100325 Pa.
+int TablePressurePa(int table) {
+    return 100325 + 50 * table;
+}
+
+// The altitude table in use: its index and reference pressure, then its altitude shift from
+// the nominal table, in metres with one decimal, about 3.9 to 4.3 m a table in the direction
+// of the index (+0.0 for the nominal one), and the nominal table, its pressure and the
+// temperature the shift is for.
+void CheckTableInUse(const NumberLine& line, int table) {
+    constexpr int kNominalTable = 20;
+    constexpr int kShiftTemperatureC = 15;  // hypso's default
+    constexpr int kLeastDmPerTable = 39, kMostDmPerTable = 43;
+    Expect(line.numbers.size() == 7, "not table, pressure, shift and its conditions", line.text);
+    const std::vector<int> shown = {line.numbers[0], line.numbers[1], line.numbers[4],
+                                    line.numbers[5], line.numbers[6]};
+    const std::vector<int> want = {table, TablePressurePa(table), kNominalTable,
+                                   TablePressurePa(kNominalTable), kShiftTemperatureC};
+    if (shown != want) {
+        Fail("altitude table %d: \"%s\" shows other values", table, line.text.c_str());
+    }
+    Expect(IsDecimal(line, 2, 1), "shift in metres with one decimal", line.text);
+    const char sign = SignOf(line, 2);
+    Expect(sign == '+' || sign == '-', "shift without its sign", line.text);
+    const int steps = table - kNominalTable;
+    const int shiftDm = 10 * line.numbers[2] + line.numbers[3];
+    Expect(steps == 0 ? shiftDm == 0 && sign == '+' : (sign == '+') == (steps > 0),
+           "shift direction", line.text);
+    Expect(shiftDm >= kLeastDmPerTable * std::abs(steps) &&
+               shiftDm <= kMostDmPerTable * std::abs(steps),
+           "shift size", line.text);
+}
+
+// The settings in use, as read: the table, the sink threshold in m/s, the time window, the
+// filter constant and the current record.
+void CheckInUse(const std::vector<NumberLine>& lines, std::size_t first, const Image& image) {
+    using namespace perma_cases;
+    auto read = [&](int setting) { return image.ReadSetting(kSettings[setting]); };
+    CheckTableInUse(lines[first], read(kSettingHypsoSel));
+    const NumberLine& sink = lines[first + 1];
+    ExpectNumbers("sink threshold in use", sink,
+                  MetresPerSecNumbers(read(kSettingSinkThresholdCm)));
+    ExpectMetresPerSec("sink threshold in use", sink, 0);
+    ExpectNumbers("time window in use", lines[first + 2], {read(kSettingWindowSecs)});
+    ExpectNumbers("filter constant in use", lines[first + 3], {read(kSettingKLPFC)});
+    ExpectNumbers("current record in use", lines[first + 4], {read(kSettingCurInx)});
+}
+
 // show: each setting's stored byte and the value read, in offset order, marked when they
-// differ; then the checksum.
+// differ; then the checksum; then the settings in use.
 void CheckSettings(const std::string& text, const Image& image) {
     const std::vector<NumberLine> lines = NumberLines(text, "\n");
-    Expect(lines.size() == perma_cases::kSettingCount + 1, "not five settings and the checksum",
-           text);
+    constexpr std::size_t kInUseAt = perma_cases::kSettingCount + 1;
+    Expect(lines.size() == kInUseAt + perma_cases::kSettingCount,
+           "not five settings, the checksum and the five in use", text);
     Marks outOfRange("out-of-range mark");
     for (int s = 0; s < perma_cases::kSettingCount; ++s) {
         const perma_cases::Setting& setting = perma_cases::kSettings[s];
@@ -304,14 +381,83 @@ void CheckSettings(const std::string& text, const Image& image) {
         ExpectNumbers(setting.name, lines[s], {stored, read});
         outOfRange.Add(stored != read, lines[s]);
     }
-    ExpectNumbers("checksum", lines.back(), ChecksumNumbers(image));
+    ExpectNumbers("checksum", lines[kInUseAt - 1], ChecksumNumbers(image));
+    CheckInUse(lines, kInUseAt, image);
+}
+
+// The first record in use with the largest `field`; -1 when none is in use.
+int BestRecord(const Image& image, const perma_cases::Field& field) {
+    int best = -1;
+    for (int i = 0; i < kRecordCount; ++i) {
+        if (!image.Unused(i) &&
+            (best < 0 || image.ReadField(i, field) > image.ReadField(best, field))) {
+            best = i;
+        }
+    }
+    return best;
+}
+
+// The table's totals over the records in use: how many of the fifty, the sum of their
+// durations as hours, minutes and seconds, then, when any is in use, the highest maximum
+// altitude in metres and the strongest climb and sink in m/s, each with its record.
+void CheckTotals(const std::vector<NumberLine>& lines, std::size_t first, const Image& image) {
+    using perma_cases::Field;
+    using perma_cases::kFieldFHrs;
+    using perma_cases::kFieldFMin;
+    using perma_cases::kFieldFSec;
+    using perma_cases::kFieldMaxAltM;
+    using perma_cases::kFieldMaxCRCm;
+    using perma_cases::kFieldMaxSRCm;
+    using perma_cases::kFields;
+    constexpr long kSecsPerMin = 60, kSecsPerHour = 3600;
+    int inUse = 0;
+    long secs = 0;
+    for (int i = 0; i < kRecordCount; ++i) {
+        if (!image.Unused(i)) {
+            ++inUse;
+            secs += image.ReadField(i, kFields[kFieldFHrs]) * kSecsPerHour +
+                    image.ReadField(i, kFields[kFieldFMin]) * kSecsPerMin +
+                    image.ReadField(i, kFields[kFieldFSec]);
+        }
+    }
+    // A best of no record shows no number.
+    const std::size_t bests = inUse > 0 ? 3 : 0;
+    Expect(lines.size() == first + 2 + bests, "not the totals after the records",
+           lines.back().text);
+    ExpectNumbers("records in use", lines[first], {inUse, kRecordCount});
+    ExpectNumbers(
+        "time in the air", lines[first + 1],
+        {static_cast<int>(secs / kSecsPerHour), static_cast<int>(secs / kSecsPerMin % kSecsPerMin),
+         static_cast<int>(secs % kSecsPerMin)});
+    if (inUse == 0) {
+        return;
+    }
+    const Field& highest = kFields[kFieldMaxAltM];
+    const int high = BestRecord(image, highest);
+    ExpectNumbers("highest maximum altitude", lines[first + 2],
+                  {image.ReadField(high, highest), high});
+    const struct {
+        const char* what;
+        int field;
+    } kRates[] = {{"strongest climb", kFieldMaxCRCm}, {"strongest sink", kFieldMaxSRCm}};
+    for (std::size_t k = 0; k < sizeof kRates / sizeof kRates[0]; ++k) {
+        const Field& field = kFields[kRates[k].field];
+        const int best = BestRecord(image, field);
+        std::vector<int> want = MetresPerSecNumbers(image.ReadField(best, field));
+        want.push_back(best);
+        const NumberLine& line = lines[first + 3 + k];
+        ExpectNumbers(kRates[k].what, line, want);
+        ExpectMetresPerSec(kRates[k].what, line, 0);
+    }
 }
 
 // log and log --csv: a row a record, its number and its fields in image order, marked when
-// every field is at its factory value.
-void CheckLog(const std::string& text, const char* eol, const Image& image) {
-    const std::vector<NumberLine> lines = NumberLines(text, eol);
-    Expect(lines.size() == static_cast<std::size_t>(kRecordCount), "not fifty records", text);
+// every field is at its factory value; the table then its totals.
+void CheckLog(const std::string& text, bool csv, const Image& image) {
+    const std::vector<NumberLine> lines = NumberLines(text, csv ? "\r\n" : "\n");
+    Expect(csv ? lines.size() == static_cast<std::size_t>(kRecordCount)
+               : lines.size() > static_cast<std::size_t>(kRecordCount),
+           "not fifty records", text);
     Marks unused("unused mark");
     for (int i = 0; i < kRecordCount; ++i) {
         std::vector<int> want = {i};
@@ -320,6 +466,9 @@ void CheckLog(const std::string& text, const char* eol, const Image& image) {
         }
         ExpectNumbers("record", lines[i], want);
         unused.Add(image.Unused(i), lines[i]);
+    }
+    if (!csv) {
+        CheckTotals(lines, kRecordCount, image);
     }
 }
 
@@ -392,35 +541,37 @@ void CheckWarning(const std::string& err, const Image& image) {
 void CheckLoad(const Bytes& input, long imageAt) {
     gStep = "LoadImage";
     Scribble();
-    try {
-        const permatool::ImageFile file = permatool::LoadImage(TheScratch().file);
-        if (imageAt == kNotAnImage) {
-            Fail("took a file of %zu bytes", input.size());
-        }
-        if (file.bytes != input || file.imageAt != static_cast<std::size_t>(imageAt) ||
-            file.path != TheScratch().file) {
-            Fail("read %zu bytes, image at %zu, for %zu bytes, image at %ld", file.bytes.size(),
-                 file.imageAt, input.size(), imageAt);
-        }
-        const std::uint8_t* image = input.data() + imageAt;
-        ExpectMemory(image);
-        const Image reference = Image::From(image);
-        const permatool::ChecksumState checksum = permatool::ReadChecksum();
-        ExpectValue("checksum bad", checksum.bad, reference.Bad());
-        ExpectValue("stored checksum", checksum.stored, reference.Checksum());
-        ExpectValue("computed checksum", checksum.computed, reference.DataSum());
-        CheckChecksumText(permatool::DescribeChecksum(checksum), reference);
-        ExpectMemory(image);
-        ExpectValue("image changed", permatool::ImageChanged(file), false);
-    } catch (const permatool::FileError& e) {
+    permatool::ImageFile file;
+    const permatool::FileProblem problem = permatool::LoadImage(TheScratch().file, &file);
+    if (!problem.ok()) {
+        const std::string message =
+            permatool::DescribeProblem(TheScratch().file, TheScratch().file, problem);
         if (imageAt != kNotAnImage) {
-            Fail("refused a file of %zu bytes: %s", input.size(), e.what());
+            Fail("refused a file of %zu bytes: %s", input.size(), message.c_str());
         }
-        Expect(e.what() == SizeRefusal(input.size()), "size refusal", e.what());
-        ExpectValue("refusal leaves", static_cast<int>(e.left()),
-                    static_cast<int>(permatool::FileError::Left::kNothingWritten));
+        Expect(message == SizeRefusal(input.size()), "size refusal", message);
+        ExpectValue("refusal leaves an older backup", permatool::OlderBackupInPlace(problem), true);
         ExpectMemory(nullptr);
+        return;
     }
+    if (imageAt == kNotAnImage) {
+        Fail("took a file of %zu bytes", input.size());
+    }
+    if (file.bytes != input || file.imageAt != static_cast<std::size_t>(imageAt) ||
+        file.path != TheScratch().file) {
+        Fail("read %zu bytes, image at %zu, for %zu bytes, image at %ld", file.bytes.size(),
+             file.imageAt, input.size(), imageAt);
+    }
+    const std::uint8_t* image = input.data() + imageAt;
+    ExpectMemory(image);
+    const Image reference = Image::From(image);
+    const permatool::ChecksumState checksum = permatool::ReadChecksum();
+    ExpectValue("checksum bad", checksum.bad, reference.Bad());
+    ExpectValue("stored checksum", checksum.stored, reference.Checksum());
+    ExpectValue("computed checksum", checksum.computed, reference.DataSum());
+    CheckChecksumText(permatool::DescribeChecksum(checksum), reference);
+    ExpectMemory(image);
+    ExpectValue("image changed", permatool::ImageChanged(file), false);
 }
 
 // check, show and log, which change nothing.
@@ -450,61 +601,180 @@ void CheckReports(const Bytes& input, long imageAt) {
         if (args[0] == "show") {
             CheckSettings(o.out, reference);
         } else {
-            CheckLog(o.out, args.size() == 3 ? "\r\n" : "\n", reference);
+            CheckLog(o.out, args.size() == 3, reference);
         }
     }
     ExpectFile(path, &input);
     ExpectFile(TheScratch().backup, nullptr);
 }
 
-// fix or reset: `result` is the image the command must leave; `older` an older FILE.bak.
-void CheckChange(const Bytes& input, long imageAt, const char* command, bool older,
-                 Bytes (*result)(const std::uint8_t* image)) {
-    const Scratch& s = TheScratch();
-    gStep = command;
-    WriteFile(s.file, input);
+// A changing command's run: its output and the older FILE.bak it found, if any.
+struct ChangeRun {
+    Output o;
+    bool older;
     Bytes olderBackup;
+    const Bytes* BackupBefore() const { return older ? &olderBackup : nullptr; }
+};
+
+// Writes the input as the file and, when `older`, an older FILE.bak made from it, scribbles
+// over backup memory and runs `args`.
+ChangeRun RunChange(const Bytes& input, bool older, const std::vector<std::string>& args) {
+    const Scratch& s = TheScratch();
+    WriteFile(s.file, input);
+    ChangeRun run{{}, older, {}};
     if (older) {
-        olderBackup.assign(input.begin(), input.begin() + std::min<std::size_t>(input.size(), 7));
-        olderBackup.push_back('~');
-        WriteFile(s.backup, olderBackup);
+        run.olderBackup.assign(input.begin(),
+                               input.begin() + std::min<std::size_t>(input.size(), 7));
+        run.olderBackup.push_back('~');
+        WriteFile(s.backup, run.olderBackup);
     } else {
         ::unlink(s.backup.c_str());
     }
-    const Bytes* backupBefore = older ? &olderBackup : nullptr;
     Scribble();
-    const Output o = RunTool({command, s.file});
-    if (imageAt == kNotAnImage) {
-        ExpectRefused(o, input.size());
-        ExpectMemory(nullptr);
-        ExpectFile(s.file, &input);
-        ExpectFile(s.backup, backupBefore);
+    run.o = RunTool(args);
+    return run;
+}
+
+// Nothing changed: neither the file nor FILE.bak, and backup memory holds `image` (nothing
+// of it for none).
+void ExpectNothingWritten(const Bytes& input, const ChangeRun& run, const std::uint8_t* image) {
+    ExpectMemory(image);
+    ExpectFile(TheScratch().file, &input);
+    ExpectFile(TheScratch().backup, run.BackupBefore());
+}
+
+// True when the input is no image, after checking the run refused it for its size.
+bool RefusedForSize(const Bytes& input, long imageAt, const ChangeRun& run) {
+    if (imageAt != kNotAnImage) {
+        return false;
+    }
+    ExpectRefused(run.o, input.size());
+    ExpectNothingWritten(input, run, nullptr);
+    return true;
+}
+
+// A changing command's report: unchanged, it names the file and no backup; changed, both;
+// and it shows `numbers` besides.
+void ExpectChangeReport(const char* command, const Output& o, bool changed,
+                        const std::vector<int>& numbers) {
+    const Scratch& s = TheScratch();
+    ExpectStatus(o, permatool::kDone, true);
+    Expect(Mentions(o.out, s.file) && Mentions(o.out, s.backup) == changed, command, o.out);
+    ExpectNumbers(command, ReadNumbers(WithoutPaths(o.out)), numbers);
+}
+
+// Changed: backup memory holds `want`, the file has it in place of its image, and FILE.bak
+// is the file as it was.
+void ExpectReplaced(const Bytes& input, long imageAt, const Bytes& want) {
+    ExpectMemory(want.data());
+    Bytes updated = input;
+    std::copy(want.begin(), want.end(), updated.begin() + imageAt);
+    ExpectFile(TheScratch().file, &updated);
+    ExpectFile(TheScratch().backup, &input);
+}
+
+// fix or reset: `result` is the image the command must leave; `older` an older FILE.bak.
+void CheckChange(const Bytes& input, long imageAt, const char* command, bool older,
+                 Bytes (*result)(const std::uint8_t* image)) {
+    gStep = command;
+    const ChangeRun run = RunChange(input, older, {command, TheScratch().file});
+    if (RefusedForSize(input, imageAt, run)) {
         return;
     }
     const std::uint8_t* image = input.data() + imageAt;
     const Image reference = Image::From(image);
     const Bytes want = result(image);
-    ExpectMemory(want.data());
-    ExpectStatus(o, permatool::kDone, true);
     const bool reset = std::strcmp(command, "reset") == 0;
-    // Unchanged, a run names the file and no backup; changed, both, and fix the checksum
-    // it set and the one it replaced.
+    // Changed, fix shows the checksum it set and the one it replaced.
     const bool changed = !std::equal(want.begin(), want.end(), image);
-    Expect(Mentions(o.out, s.file) && Mentions(o.out, s.backup) == changed, command, o.out);
     std::vector<int> numbers;
     if (changed && !reset) {
         numbers = {reference.DataSum(), reference.Checksum()};
     }
-    ExpectNumbers(command, ReadNumbers(WithoutPaths(o.out)), numbers);
+    ExpectChangeReport(command, run.o, changed, numbers);
     if (!changed) {
-        ExpectFile(s.file, &input);
-        ExpectFile(s.backup, backupBefore);
+        ExpectNothingWritten(input, run, image);
         return;
     }
-    Bytes updated = input;
-    std::copy(want.begin(), want.end(), updated.begin() + imageAt);
-    ExpectFile(s.file, &updated);
-    ExpectFile(s.backup, &input);
+    ExpectReplaced(input, imageAt, want);
+}
+
+// The names a pilot types for set, in the order of the settings; the store's field names
+// are taken as well.
+const char* const kTypedNames[perma_cases::kSettingCount] = {"table", "sink", "window", "record",
+                                                             "filter"};
+
+// A value for set from `draw`: mostly within the setting's read range, else just past
+// either end, or far past the top, where its low byte may lie within the range again.
+int SetValue(const perma_cases::Setting& setting, std::uint64_t draw) {
+    constexpr int kFarPast = 1024;
+    const int r = static_cast<int>(draw % kFarPast);
+    switch ((draw / kFarPast) % 8) {
+        case 0:
+            return setting.lo - 1 - r % 3;
+        case 1:
+            return setting.hi + 1 + r % 3;
+        case 2:
+            return setting.hi + 1 + r;
+        default:
+            return setting.lo + r % (setting.hi - setting.lo + 1);
+    }
+}
+
+// set with one setting and value drawn from the input's hash. A value out of range is
+// refused on the command line, its error showing the value and the range. In range: refused
+// on a bad checksum with nothing written, nothing written when the byte already holds the
+// value, else the image as the store's own write leaves it, and the change shown as the
+// stored byte, what it read as when that differs, and the new value.
+void CheckSet(const Bytes& input, long imageAt, bool older) {
+    using perma_cases::kSettings;
+    gStep = "set";
+    const std::uint64_t draw = NextRandom();
+    const int which = static_cast<int>(draw % perma_cases::kSettingCount);
+    const perma_cases::Setting& setting = kSettings[which];
+    const int value = SetValue(setting, draw >> 8);
+    const std::string name = (draw >> 40) % 2 == 0 ? kTypedNames[which] : setting.name;
+    const std::vector<std::string> args = {"set", TheScratch().file,
+                                           name + "=" + std::to_string(value)};
+    if (value < setting.lo || value > setting.hi) {
+        const permatool::CommandLine line = permatool::ParseCommandLine(args);
+        Expect(line.action == permatool::CommandLine::Action::kError, "out of range taken",
+               args.back());
+        const NumberLine error = ReadNumbers(line.error);
+        ExpectNumbers("out of range", error, {std::abs(value), setting.lo, setting.hi});
+        Expect((SignOf(error, 0) == '-') == (value < 0), "sign of the value", line.error);
+        return;
+    }
+    const ChangeRun run = RunChange(input, older, args);
+    if (RefusedForSize(input, imageAt, run)) {
+        return;
+    }
+    const Output& o = run.o;
+    const std::uint8_t* image = input.data() + imageAt;
+    const Image reference = Image::From(image);
+    if (reference.Bad()) {
+        ExpectStatus(o, permatool::kNothingWritten, false);
+        Expect(o.out.empty() && Mentions(o.err, TheScratch().file), "refusal", o.err);
+        CheckChecksumText(WithoutPaths(o.err), reference);
+        ExpectNothingWritten(input, run, image);
+        return;
+    }
+    const int stored = reference.byte[setting.offset];
+    const int read = reference.ReadSetting(setting);
+    const bool changed = stored != value;
+    std::vector<int> numbers;
+    if (changed) {
+        numbers = stored != read ? std::vector<int>{stored, read, value}
+                                 : std::vector<int>{stored, value};
+    }
+    ExpectChangeReport("set", o, changed, numbers);
+    if (!changed) {
+        ExpectNothingWritten(input, run, image);
+        return;
+    }
+    Image want = reference;
+    want.WriteBytes(setting.offset, 1, value);
+    ExpectReplaced(input, imageAt, BytesOf(want));
 }
 
 Bytes FactoryOf(const std::uint8_t*) {
@@ -533,6 +803,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     gRandom = Hash(input);
     const bool olderForFix = (gRandom & 2) != 0;
     const bool olderForReset = (gRandom & 4) != 0;
+    const bool olderForSet = (gRandom & 8) != 0;
 
     WriteFile(s.file, input);
     CheckLoad(input, imageAt);
@@ -540,6 +811,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckChange(input, imageAt, "fix", olderForFix, Fixed);
     ExpectNoStrayFiles();
     CheckChange(input, imageAt, "reset", olderForReset, FactoryOf);
+    ExpectNoStrayFiles();
+    CheckSet(input, imageAt, olderForSet);
     ExpectNoStrayFiles();
     // Nothing of an input outlives its run, even when the process ends without exit handlers.
     ::unlink(s.file.c_str());
