@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -80,9 +81,15 @@ struct Case {
 
 const std::string kOriginal = "original";
 
+std::string Octal(mode_t bits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(bits));
+    return text;
+}
+
 // The bits kept by a replace, on both files when the backup is kept.
 Case KeepsBits(unsigned op, mode_t mode, gid_t group = kAnyGroup) {
-    Case c{"keeps " + std::to_string(mode) + (group == kAnyGroup ? "" : " and the group"),
+    Case c{"keeps " + Octal(mode) + (group == kAnyGroup ? "" : " and the group"),
            op,
            {File("f", kOriginal, mode, group)},
            "f",
@@ -100,7 +107,7 @@ Case KeepsBits(unsigned op, mode_t mode, gid_t group = kAnyGroup) {
 
 // A new file gets what any created file gets: 0666 under the umask.
 Case NewFileUnder(mode_t mask) {
-    Case c{"new file under umask " + std::to_string(mask),
+    Case c{"new file under umask " + Octal(mask),
            kOutput,
            {},
            "f",
