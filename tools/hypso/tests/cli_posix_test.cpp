@@ -1,10 +1,9 @@
-// Failures only a POSIX host can stage: full disks, other users, FIFOs, kills.
+// Failures only a POSIX host can stage, end to end: a full disk, other users, kills.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -141,128 +140,15 @@ TEST_F(HypsoPosix, HelpThatCannotBeWrittenIsAFailure) {
     }
 }
 
-// A write that fails part way leaves what was there before, or nothing.
+// A write that fails part way is hypso's writing error, and what was there stays. (Every
+// other case of a full disk, links, kinds of file and permission bits is the file layer's.)
 TEST_F(HypsoPosix, FullDiskKeepsWhatWasThere) {
-    for (const bool hadFile : {false, true}) {
-        SCOPED_TRACE(hadFile ? "old file" : "no file");
-        if (hadFile) {
-            WriteFile(dir() / "hypso15.txt", kOld);
-        }
-        const auto run = Run({}, LimitFileSize);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "Error writing output file hypso15.txt");
-        if (hadFile) {
-            EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
-            EXPECT_EQ(Read("hypso15.txt"), kOld);
-        } else {
-            EXPECT_TRUE(Files().empty());
-        }
-    }
-}
-
-// A name that is no file hypso may replace is refused before anything is
-// written, and left as it was; a FIFO must not block the run.
-TEST_F(HypsoPosix, OutputThatIsNoRegularFile) {
-    struct Case {
-        const char* what;
-        std::function<void(const fs::path&)> make;
-        fs::file_type type;  // of hypso15.txt afterwards, links not followed
-    };
-    const Case cases[] = {
-        {"FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
-         fs::file_type::fifo},
-        {"link to a FIFO",
-         [](const fs::path& p) {
-             ASSERT_EQ(mkfifo((p.parent_path().parent_path() / "fifo").c_str(), 0644), 0);
-             fs::create_symlink("../fifo", p);
-         },
-         fs::file_type::symlink},
-        {"link to a device", [](const fs::path& p) { fs::create_symlink("/dev/full", p); },
-         fs::file_type::symlink},
-        {"link to a directory", [](const fs::path& p) { fs::create_symlink("/", p); },
-         fs::file_type::symlink},
-        {"link loop", [](const fs::path& p) { fs::create_symlink("hypso15.txt", p); },
-         fs::file_type::symlink},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path out = dir() / "hypso15.txt";
-        c.make(out);
-        const auto run = Run({});
-        EXPECT_FALSE(run.killed) << "hypso hung";
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "Error opening output file hypso15.txt");
-        EXPECT_EQ(fs::symlink_status(out).type(), c.type);
-        EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
-        fs::remove(out);
-        fs::remove(dir().parent_path() / "fifo");
-    }
-}
-
-// A link is followed, as fopen would: its target gets the tables, the link stays.
-TEST_F(HypsoPosix, LinkedOutputReplacesTheTarget) {
-    const std::string complete = CompleteFile();
-    const fs::path elsewhere = dir().parent_path() / "firmware";
-    fs::create_directory(elsewhere);
-    for (const bool targetExists : {true, false}) {
-        const std::string links[] = {"../firmware/hypso15.txt",
-                                     (elsewhere / "hypso15.txt").string()};
-        for (const std::string& link : links) {
-            SCOPED_TRACE(link + (targetExists ? ", target exists" : ", dangling"));
-            if (targetExists) {
-                WriteFile(elsewhere / "hypso15.txt", kOld);
-            }
-            fs::create_symlink(link, dir() / "hypso15.txt");
-            const auto run = Run({});
-            EXPECT_EQ(run.status, 0);
-            EXPECT_TRUE(fs::is_symlink(dir() / "hypso15.txt"));
-            EXPECT_TRUE(ReadFile(elsewhere / "hypso15.txt") == complete) << "target not complete";
-            EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
-            fs::remove(dir() / "hypso15.txt");
-            fs::remove(elsewhere / "hypso15.txt");
-        }
-    }
-}
-
-// A small file system of our own, for a target that fills up.
-class SmallFileSystem {
-  public:
-    explicit SmallFileSystem(const fs::path& at) : at_(at) {
-        fs::create_directory(at_);
-        mounted_ = mount("tmpfs", at_.c_str(), "tmpfs", 0, "size=16k") == 0;
-    }
-    ~SmallFileSystem() {
-        if (mounted_) {
-            umount(at_.c_str());
-        }
-    }
-    bool mounted() const { return mounted_; }
-
-  private:
-    fs::path at_;
-    bool mounted_ = false;
-};
-
-// The link's target lies on a full file system: the target keeps its old
-// text and no partial file remains there.
-TEST_F(HypsoPosix, LinkToAFullFileSystemKeepsTheTarget) {
-    const fs::path small = dir().parent_path() / "small";
-    SmallFileSystem tmpfs(small);
-    if (!tmpfs.mounted()) {
-        GTEST_SKIP() << "mounting a tmpfs needs root";
-    }
-    WriteFile(small / "tables.txt", kOld);
-    fs::create_symlink("../small/tables.txt", dir() / "hypso15.txt");
-    const auto run = Run({});
+    WriteFile(dir() / "hypso15.txt", kOld);
+    const auto run = Run({}, LimitFileSize);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Error writing output file hypso15.txt");
-    EXPECT_TRUE(fs::is_symlink(dir() / "hypso15.txt"));
-    EXPECT_EQ(ReadFile(small / "tables.txt"), kOld);
-    std::vector<std::string> onSmall;
-    for (const auto& entry : fs::directory_iterator(small)) {
-        onSmall.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(onSmall, std::vector<std::string>{"tables.txt"});
+    EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+    EXPECT_EQ(Read("hypso15.txt"), kOld);
 }
 
 // Run as another user: a file it may not replace, or a directory it may not
@@ -344,36 +230,6 @@ TEST_F(HypsoPosix, AFailedFinalRenameIsAnErrorAndLeavesNothing) {
     EXPECT_EQ(run.out, "Error writing output file hypso15.txt");
     EXPECT_EQ(Read("hypso15.txt"), kOld);
     EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
-}
-
-// A new file gets what fopen would give it: 0666 under the umask.
-TEST_F(HypsoPosix, NewFileModeFollowsTheUmask) {
-    for (const mode_t mask : {022, 027, 0, 077}) {
-        SCOPED_TRACE(mask);
-        const auto run = Run({}, [mask] { umask(mask); });
-        ASSERT_EQ(run.status, 0);
-        struct stat st;
-        ASSERT_EQ(stat((dir() / "hypso15.txt").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
-        fs::remove(dir() / "hypso15.txt");
-    }
-}
-
-// Replacing a file keeps its permission bits, as writing it in place did, whatever the umask.
-TEST_F(HypsoPosix, ReplacedFileKeepsItsMode) {
-    for (const mode_t mode : {0600, 0640, 0664, 0777}) {
-        SCOPED_TRACE(mode);
-        const fs::path out = dir() / "hypso15.txt";
-        WriteFile(out, "old");
-        ASSERT_EQ(chmod(out.c_str(), mode), 0);
-        const auto run = Run({}, [] { umask(022); });
-        ASSERT_EQ(run.status, 0);
-        struct stat st;
-        ASSERT_EQ(stat(out.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, mode);
-        EXPECT_NE(Read("hypso15.txt"), "old");
-        fs::remove(out);
-    }
 }
 
 // A killed run's temporary file: hypso15.txt.<16 random characters>.tmp. (Plain string

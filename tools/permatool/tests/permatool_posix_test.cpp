@@ -1,12 +1,11 @@
-// Host-only cases: POSIX permissions and owners, links, limits, odd names, an unwritable
-// standard output, and file systems that refuse part of the replace.
+// Host-only cases, end to end: other users, links and a full disk as the messages name them,
+// limits, odd names, an unwritable standard output, and file systems that refuse part of the
+// replace. What the file layer does with each kind of file is its own table.
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,27 +39,6 @@ std::string ErrLine(const std::string& text) {
 }
 
 using PosixRewrite = PermatoolDir;
-
-TEST_F(PosixRewrite, KeepsEveryPermissionBitOnBothFiles) {
-    for (const mode_t mode : {0600, 0640, 0444 | 0200, 04755, 02750, 06711, 01644}) {
-        SCOPED_TRACE(std::to_string(mode));
-        Write("bad.img", BadChecksumImage());
-        Write("bad.img.bak", Bytes(5, 0xAA));
-        // Owner first: a change of owner clears the set-ID bits.
-        ASSERT_EQ(::chown(PathOf("bad.img").c_str(), 0, kNogroup), 0);
-        ASSERT_EQ(::chmod(PathOf("bad.img").c_str(), mode), 0);
-        const RunResult run = Permatool("fix bad.img");
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(Read("bad.img"), FlightsImage());
-        EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
-        for (const std::string name : {"bad.img", "bad.img.bak"}) {
-            const struct stat st = StatOf(PathOf(name));
-            EXPECT_EQ(st.st_mode & 07777, mode) << name;
-            EXPECT_EQ(st.st_gid, kNogroup) << name;
-        }
-        EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
-    }
-}
 
 // The report names the backup actually written, beside the file the links end at.
 TEST_F(PosixRewrite, ThroughSymbolicLinksNamesTheRealBackup) {
@@ -349,44 +327,6 @@ TEST_F(PosixRefusal, AnAppendOnlyFileKeepsTheOlderBackup) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, ErrLine("bad.img: Operation not permitted"));
     ExpectUntouched(file, backup);
-}
-
-// A file system too small for both new files: the second cannot be written.
-TEST_F(PosixRefusal, AFullFileSystemLeavesEverythingAsItWas) {
-    const fs::path small = root() / "small";
-    fs::create_directory(small);
-    // Pages of 4 KiB: the dump, the older backup and one copy of the dump fit, two do not.
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=160k") != 0) {
-        GTEST_SKIP() << "cannot mount a small tmpfs here";
-    }
-    const Bytes dump = Dump(BadChecksumImage());
-    {
-        std::ofstream(small / "bad.bin", std::ios::binary)
-            .write(reinterpret_cast<const char*>(dump.data()), static_cast<long>(dump.size()));
-        std::ofstream(small / "bad.bin.bak", std::ios::binary) << "older";
-    }
-    const RunResult run = Permatool("fix " + Arg((small / "bad.bin").string()));
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(small)) {
-        left.push_back(entry.path().filename().string());
-    }
-    const Bytes file = [&] {
-        std::ifstream in(small / "bad.bin", std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
-    const std::string older = [&] {
-        std::ifstream in(small / "bad.bin.bak", std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
-    ASSERT_EQ(::umount(small.c_str()), 0);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(": cannot write the new file beside it: No space left on device\n"),
-              std::string::npos)
-        << run.err;
-    EXPECT_EQ(file, dump);
-    EXPECT_EQ(older, "older");
-    std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"bad.bin", "bad.bin.bak"}));
 }
 
 }  // namespace

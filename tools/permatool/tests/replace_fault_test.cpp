@@ -35,16 +35,21 @@ class ReplaceFault : public PermatoolDir {
         std::string err;
     };
 
-    // Runs reset in this process with the calls `fails` picks failing with EIO.
-    Outcome Reset(bool (*fails)(const CallInfo&)) {
-        SysHooks hooks;
-        hooks.before = [fails](const CallInfo& info) { return fails(info) ? EIO : 0; };
+    // Runs `command` on bad.img in this process, on whatever system-call table is in place.
+    Outcome InProcess(const std::string& command) {
         const permatool::CommandLine line =
-            permatool::ParseCommandLine({"reset", PathOf("bad.img").u8string()});
+            permatool::ParseCommandLine({command, PathOf("bad.img").u8string()});
         std::ostringstream out;
         std::ostringstream err;
         const int status = permatool::Run(line, out, err);
         return {status, out.str(), err.str()};
+    }
+
+    // Runs reset in this process with the calls `fails` picks failing with EIO.
+    Outcome Reset(bool (*fails)(const CallInfo&)) {
+        SysHooks hooks;
+        hooks.before = [fails](const CallInfo& info) { return fails(info) ? EIO : 0; };
+        return InProcess("reset");
     }
 
     // The one name in dir() beyond `known`.
@@ -65,6 +70,39 @@ class ReplaceFault : public PermatoolDir {
 
     const Bytes kOlder = Bytes(7, 0x55);
 };
+
+// A disk that fills up: the copy of FILE is written first, then the new file; each write is
+// named in the message, and FILE and the older FILE.bak stay as they were.
+TEST_F(ReplaceFault, AFullDiskNamesTheFileThatCouldNotBeWrittenWithStatus2) {
+    struct Case {
+        int write;  // the write that fails, counted from 1
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, "cannot write the backup copy beside it: No space left on device"},
+        {2, "cannot write the new file beside it: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Write("bad.img", BadChecksumImage());
+        Write("bad.img.bak", kOlder);
+        Outcome run;
+        {
+            SysHooks hooks;
+            int writes = 0;
+            hooks.before = [&](const CallInfo& info) {
+                return info.call == Call::kWrite && ++writes == c.write ? ENOSPC : 0;
+            };
+            run = InProcess("reset");
+        }
+        EXPECT_EQ(run.status, permatool::kNothingWritten);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, Message(c.message));
+        EXPECT_EQ(Read("bad.img"), BadChecksumImage());
+        EXPECT_EQ(Read("bad.img.bak"), kOlder);
+        EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
+    }
+}
 
 TEST_F(ReplaceFault, AFailedRenameWithTheOlderBackupPutBackIsStatus2) {
     Write("bad.img", BadChecksumImage());
