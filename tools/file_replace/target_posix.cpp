@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // the kernel's own limit on a chain
 constexpr int kLockPollMs = 20;
-constexpr int kOutputTries = 10;
+constexpr int kOpenTries = 10;
 constexpr int kOpenFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
 bool Copy(const char* text, char* out, std::size_t size) {
@@ -224,9 +224,9 @@ static Error OpenOnce(const char* path, Access access, Target* target) {
 Error Open(const char* path, Access access, Target* target) {
     for (int tries = 0;; ++tries) {
         const Error error = OpenOnce(path, access, target);
-        // Another run replacing an output between the look and the open is no reason to stop:
-        // the output is looked at again.
-        if (error.step != Step::kChanged || access != Access::kOutput || tries == kOutputTries) {
+        // Another run replacing the file between the look and the open is no reason to stop:
+        // nothing has been read yet, so the name is looked at again.
+        if (error.step != Step::kChanged || tries == kOpenTries) {
             return error;
         }
     }

@@ -367,6 +367,38 @@ TEST_F(Layer, AFileAndItsBackupShareOneLock) {
     EXPECT_TRUE(file_replace::OpenLocked(P("a.img.bak").c_str(), 0, &backup).ok());
 }
 
+// Another run putting its new file in place between the look at the name and the open: nothing
+// has been read yet, so the name is looked at again and the new file is the one taken.
+TEST_F(Layer, AFileReplacedBeforeItIsOpenedIsLookedAtAgain) {
+    for (const Access access : {Access::kRead, Access::kChange, Access::kOutput}) {
+        SCOPED_TRACE(static_cast<int>(access));
+        Put("a.img", "first");
+        Put("other", "second");
+        SysHooks hooks;
+        bool swapped = false;
+        hooks.before = [&](const CallInfo& info) {
+            if (!swapped && info.call == Call::kOpenat && info.name == "a.img") {
+                swapped = true;
+                ::rename(P("other").c_str(), P("a.img").c_str());
+            }
+            return 0;
+        };
+        Target target;
+        const Error error = access == Access::kChange
+                                ? file_replace::OpenLocked(P("a.img").c_str(), 0, &target)
+                                : file_replace::Open(P("a.img").c_str(), access, &target);
+        ASSERT_TRUE(swapped);
+        ASSERT_TRUE(error.ok()) << static_cast<int>(error.step);
+        char got[16] = {};
+        std::size_t size = 0;
+        if (access != Access::kOutput) {
+            ASSERT_TRUE(file_replace::ReadUpTo(target, got, sizeof got, &size).ok());
+            EXPECT_EQ(std::string(got, size), "second");
+        }
+        EXPECT_EQ(target.size, 6u);
+    }
+}
+
 // --- Permission bits and owner ---------------------------------------------------------
 
 // Data, then owner, then bits, then a look at them, then the flush, then the rename: a
