@@ -4,7 +4,8 @@
 # once, and gives the target's sources the declaration header
 #     #include "hypso_tables.h"   // NUM_PZLUTS, PZLUT_ENTRIES, PA_INIT, PA_DELTA,
 #                                 // HYPSO_TEMPERATURE_C and extern const int gHypso[..][..]
-# which any number of its C and C++ sources may include.
+# which any number of its C and C++ sources may include, and beside it hypso_altitude.h, the
+# altitude in cm from a pressure and the table that reads a known height best.
 #
 # hypso writes hypsoNN.txt at build time into a directory of the target's own
 # (<binary dir>/hypso_tables/<target>/), so targets of one directory never share a table,
@@ -164,7 +165,12 @@ extern const int gHypso[NUM_PZLUTS][PZLUT_ENTRIES];
 ]] @ONLY)
     target_sources(${target} PRIVATE ${text} ${dir}/hypso_tables.h)
     set_source_files_properties(${text} PROPERTIES HEADER_FILE_ONLY ON)
-    target_include_directories(${target} PRIVATE ${dir})
+    # hypso_altitude.h beside it: the checkout's, or in an install the one beside perma.h.
+    set(headers ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../device/hypso)
+    if(NOT EXISTS ${headers}/hypso_altitude.h AND TARGET perma::perma)
+        get_target_property(headers perma::perma INTERFACE_INCLUDE_DIRECTORIES)
+    endif()
+    target_include_directories(${target} PRIVATE ${dir} ${headers})
 
     # Sources added after this call count too: the definition is placed once the directory
     # is read.
