@@ -106,7 +106,7 @@ message(STATUS "thumb instructions per call (Pa:count), call return included:\n"
     "  floor, the bare entry read: ${floor}; look-up/floor ${worst}/${floor}\n"
     "  HypsoSelAtAltitudeCm: ${calls_CostSelAtAltitudeCm}\n"
     "code bytes: HypsoRowAltitudeCm ${bytes_CostRowAltitudeCm}, HypsoSelAtAltitudeCm "
-    "${bytes_CostSelAtAltitudeCm} (with its own copy of the look-up or a call to it), floor "
+    "${bytes_CostSelAtAltitudeCm} (its own copy of the look-up compiled in), floor "
     "${bytes_CostEntryCm}")
 if(worst GREATER MAX_LOOKUP)
     message(FATAL_ERROR "a look-up in the grid takes ${worst} instructions, over ${MAX_LOOKUP}")

@@ -1,7 +1,10 @@
 /* What a call costs on the handheld: CountInstructions.cmake runs this under qemu-arm, one
    instruction a step, and counts the instructions from each entry of a Cost function until
    main runs again. The floor is the bare read of the entry at or above the pressure. The
-   printed pressures name the calls in order. */
+   printed pressures name the calls in order. The table choice is in a unit of its own, so
+   that here the look-up has one caller and is compiled into it, as in a firmware. */
+#include "altitude_cost.h"
+
 #include <stdio.h>
 
 #include "hypso_altitude.h"
@@ -14,10 +17,6 @@ __attribute__((noinline)) int CostEntryCm(const int* row, int pressurePa) {
 
 __attribute__((noinline)) int CostRowAltitudeCm(const int* row, int pressurePa) {
     return HypsoRowAltitudeCm(row, pressurePa);
-}
-
-__attribute__((noinline)) int CostSelAtAltitudeCm(int pressurePa, int altitudeCm) {
-    return HypsoSelAtAltitudeCm(pressurePa, altitudeCm);
 }
 
 /* The grid's first 72 segments, then its last two, then off either end. */

@@ -73,7 +73,9 @@ TEST(HypsoRowAltitudeCm, WithinFiveCmAndMonotonicOverTheGrid) {
         MakeTables(tempC, &tables);
         WalkTemperature(tempC, tables, &findings);
     }
-    const int worstUm = static_cast<int>(findings.worstCm * kUmPerCm + 0.5);
+    // Whole micrometres for the runner's messages; a wild error shows as a metre.
+    const double shownCm = findings.worstCm < 100.0 ? findings.worstCm : 100.0;
+    const int worstUm = static_cast<int>(shownCm * kUmPerCm + 0.5);
     std::printf("largest error %d um (%d C, table %d, %d Pa); %ld falls\n", worstUm,
                 findings.worst.tempC, findings.worst.sel, findings.worst.pressurePa,
                 findings.falls);
