@@ -1,6 +1,8 @@
-// Altitude look-up in the generated tables.
+// Correcting the altitude at a known height.
 #pragma once
 
-// Altitude in cm for a pressure in Pa in table `table`: linear interpolation between the two
-// entries around it, extrapolated from the end entries outside the grid.
-int AltitudeCm(int table, int pressurePa);
+#include "perma.h"
+
+// Chooses the table that reads knownAltitudeCm at the measured pressurePa and stores it as
+// the selector; gives the table chosen.
+int CalibrateAtHeight(CPerma& perma, int pressurePa, int knownAltitudeCm);
