@@ -68,11 +68,24 @@ foreach(line IN LISTS lines)
     endforeach()
 endforeach()
 
+# "Pa:count" for each pressure and its call, and the largest count.
+function(pair_calls pressures counts out_report out_worst)
+    set(report "")
+    set(worst 0)
+    foreach(pa n IN ZIP_LISTS pressures counts)
+        string(APPEND report " ${pa}:${n}")
+        if(n GREATER worst)
+            set(worst ${n})
+        endif()
+    endforeach()
+    set(${out_report} "${report}" PARENT_SCOPE)
+    set(${out_worst} ${worst} PARENT_SCOPE)
+endfunction()
+
 list(LENGTH grid grid_calls)
+list(LENGTH ends ends_calls)
 list(LENGTH calls_CostEntryCm floor_calls)
 list(LENGTH calls_CostRowAltitudeCm lookup_calls)
-math(EXPR expected "2 * ${grid_calls}")
-list(LENGTH ends ends_calls)
 math(EXPR expected_lookups "${grid_calls} + ${ends_calls}")
 if(grid_calls EQUAL 0 OR NOT floor_calls EQUAL grid_calls OR
    NOT lookup_calls EQUAL expected_lookups)
@@ -81,29 +94,16 @@ if(grid_calls EQUAL 0 OR NOT floor_calls EQUAL grid_calls OR
 endif()
 list(SUBLIST calls_CostRowAltitudeCm 0 ${grid_calls} in_grid)
 list(SUBLIST calls_CostRowAltitudeCm ${grid_calls} -1 at_ends)
+pair_calls("${grid}" "${in_grid}" report worst)
+pair_calls("${ends}" "${at_ends}" report_ends ignored)
 list(GET calls_CostEntryCm 0 floor)
-set(worst 0)
-set(report "")
-foreach(i RANGE 1 ${grid_calls})
-    math(EXPR i "${i} - 1")
-    list(GET grid ${i} pa)
-    list(GET in_grid ${i} n)
-    string(APPEND report " ${pa}:${n}")
-    if(n GREATER worst)
-        set(worst ${n})
-    endif()
-endforeach()
-set(report_ends "")
-foreach(i RANGE 1 ${ends_calls})
-    math(EXPR i "${i} - 1")
-    list(GET ends ${i} pa)
-    list(GET at_ends ${i} n)
-    string(APPEND report_ends " ${pa}:${n}")
-endforeach()
+math(EXPR tenths "(${worst} * 10 + ${floor} / 2) / ${floor}")
+math(EXPR whole "${tenths} / 10")
+math(EXPR tenth "${tenths} % 10")
 message(STATUS "thumb instructions per call (Pa:count), call return included:\n"
-    "  HypsoRowAltitudeCm in the grid's first 72 segments:${report}\n"
-    "  HypsoRowAltitudeCm in the last two and off the grid:${report_ends}\n"
-    "  floor, the bare entry read: ${floor}; look-up/floor ${worst}/${floor}\n"
+    "  HypsoRowAltitudeCm in the grid's first 73 segments:${report}\n"
+    "  HypsoRowAltitudeCm in the last one and off the grid:${report_ends}\n"
+    "  floor, the bare entry read: ${floor}; look-up ${worst}, x${whole}.${tenth} of it\n"
     "  HypsoSelAtAltitudeCm: ${calls_CostSelAtAltitudeCm}\n"
     "code bytes: HypsoRowAltitudeCm ${bytes_CostRowAltitudeCm}, HypsoSelAtAltitudeCm "
     "${bytes_CostSelAtAltitudeCm} (its own copy of the look-up compiled in), floor "

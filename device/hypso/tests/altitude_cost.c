@@ -19,10 +19,10 @@ __attribute__((noinline)) int CostRowAltitudeCm(const int* row, int pressurePa) 
     return HypsoRowAltitudeCm(row, pressurePa);
 }
 
-/* The grid's first 72 segments, then its last two, then off either end. */
+/* The grid's first 73 segments, its last one, off either end. */
 static const int kGridPa[] = {PA_INIT, 101325, 95000, 90001, 80000,
-                              70000,   60000,  50000, 40000, 29133};
-static const int kEndsPa[] = {29132, 28000, 27084, PA_INIT + 1, 27083};
+                              70000,   60000,  50000, 40000, 28109};
+static const int kEndsPa[] = {28108, 28000, 27084, PA_INIT + 1, 27083};
 
 volatile int gSink;
 
