@@ -3,9 +3,9 @@
 // at a known height: 500 m where the sensor reads 95000 Pa.
 #include <cstdio>
 
-#include "altitude.h"
+#include "calibration.h"
 #include "first_entry.h"
-#include "hypso_altitude.h"  // HypsoAltitudeCm, HypsoSelAtAltitudeCm
+#include "hypso_altitude.h"  // HypsoAltitudeCm
 #include "hypso_tables.h"    // gHypso, NUM_PZLUTS, PZLUT_ENTRIES, PA_INIT, PA_DELTA
 #include "perma.h"
 

@@ -1,4 +1,4 @@
-#include "altitude.h"
+#include "calibration.h"
 
 #include "hypso_altitude.h"
 
