@@ -45,15 +45,16 @@ void WalkTemperature(int tempC, const Tables& tables, GridFindings* findings) {
     const float t0K = hypso::SeaLevelKelvin(tempC);
     for (int sel = 0; sel < NUM_PZLUTS; ++sel) {
         const int* row = tables.rows[sel];
-        int previousCm = HypsoRowAltitudeCm(row, PA_INIT);
+        // A step beyond either end too: no fall where the grid ends.
+        int previousCm = HypsoRowAltitudeCm(row, PA_INIT + PA_DELTA);
         int untilCheck = 0;
-        for (int pressurePa = PA_INIT; pressurePa >= kLastPa; --pressurePa) {
+        for (int pressurePa = PA_INIT + PA_DELTA; pressurePa >= kLastPa - PA_DELTA; --pressurePa) {
             const int cm = HypsoRowAltitudeCm(row, pressurePa);
             if (cm < previousCm && findings->falls++ == 0) {
                 findings->firstFall = {tempC, sel, pressurePa};
             }
             previousCm = cm;
-            if (untilCheck-- == 0) {
+            if (pressurePa <= PA_INIT && pressurePa >= kLastPa && untilCheck-- == 0) {
                 untilCheck = kAccuracyStepPa - 1;
                 const double offCm = std::fabs(cm - BarometricCm(pressurePa, sel, t0K));
                 if (offCm > findings->worstCm) {
