@@ -28,9 +28,10 @@ std::uint8_t BackupLoad(int imageOffset) noexcept {
     return value;
 }
 
-void BackupStore(int imageOffset, std::uint8_t value) noexcept {
-    if (gBackupTap == nullptr || gBackupTap(BackupAccess::kStore, imageOffset, value)) {
-        gBackupMemory[kBackupImageStart + imageOffset] = value;
+void BackupStore(int imageOffset, unsigned value) noexcept {
+    const auto byte = static_cast<std::uint8_t>(value);
+    if (gBackupTap == nullptr || gBackupTap(BackupAccess::kStore, imageOffset, byte)) {
+        gBackupMemory[kBackupImageStart + imageOffset] = byte;
     }
 }
 

@@ -98,9 +98,6 @@ class CPerma {
     void WriteDefaults() noexcept;
 
   private:
-    int ReadSetting(int offset) noexcept;
-    int ReadRecordByte(int i, int field) noexcept;
-
     // Reserved word: it keeps the object the one 32-bit word that firmware allocates and
     // lays out for it, so state can come back into the object without changing its size.
     // WriteDefaults clears it; nothing in the store reads it.

@@ -1,6 +1,8 @@
 # Checks the device build of the store as a firmware engineer would before linking it:
 #   cmake -DCHECK=<undefined|halfword|checksum-loop|text-size> -DLIB=libperma.a
-#         -DNM=... -DOBJDUMP=... -DSIZE=... [-DMAX_TEXT=2048] -P CheckDeviceLibrary.cmake
+#         -DNM=... -DOBJDUMP=... -DSIZE=... [-DMAX_TEXT=2560] -P CheckDeviceLibrary.cmake
+# that a C++ firmware linked without --gc-sections holds none of the C interface:
+#   cmake -DCHECK=no-c-interface -DELF=firmware.elf -DNM=... -P CheckDeviceLibrary.cmake
 # and the sources as a firmware's own build compiles them:
 #   cmake -DCHECK=plain-compile -DCXX=... -DFLAGS="..." -DSOURCE_DIR=device/perma
 #         -DWORK=<scratch dir> -DNM=... -P CheckDeviceLibrary.cmake
@@ -14,14 +16,40 @@ function(run_tool out)
     set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+# The symbol names of nm output lines of the given kinds ("U", or "[A-Za-z]").
+function(nm_symbols out text kinds)
+    string(REGEX MATCHALL "(^|\n)[ \t0-9a-fA-F]* ${kinds} [^\n]+" lines "${text}")
+    set(names "")
+    foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^\n?[ \t0-9a-fA-F]* ${kinds} " "" name "${line}")
+        list(APPEND names "${name}")
+    endforeach()
+    list(REMOVE_DUPLICATES names)
+    set(${out} "${names}" PARENT_SCOPE)
+endfunction()
+
 if(CHECK STREQUAL "undefined")
-    # The store links against nothing: not the C library, not a runtime helper.
+    # The store links against nothing: not the C library, not a runtime helper. Its objects
+    # may call each other (the C interface calls the class); what no object of the archive
+    # defines, a firmware would have to bring.
     run_tool(text ${NM} -u ${LIB})
-    string(REGEX MATCHALL "[ \t]+U [^\n]+" undefined "${text}")
+    nm_symbols(undefined "${text}" "U")
+    run_tool(text ${NM} --defined-only ${LIB})
+    nm_symbols(defined "${text}" "[A-Za-z]")
+    list(REMOVE_ITEM undefined ${defined})
     if(undefined)
-        message(FATAL_ERROR "undefined symbols in ${LIB}:\n${undefined}")
+        list(JOIN undefined "\n  " names)
+        message(FATAL_ERROR "${LIB} needs symbols none of its objects defines:\n  ${names}")
     endif()
-    message(STATUS "${LIB}: no undefined symbols")
+    message(STATUS "${LIB}: every symbol an object needs, an object of it defines")
+
+elseif(CHECK STREQUAL "no-c-interface")
+    run_tool(text ${NM} ${ELF})
+    string(REGEX MATCHALL "[^\n]* CPerma_[^\n]*" found "${text}")
+    if(found)
+        message(FATAL_ERROR "${ELF} links the C interface:\n${found}")
+    endif()
+    message(STATUS "${ELF}: no CPerma_ function linked")
 
 elseif(CHECK STREQUAL "halfword")
     # Backup memory is reached by byte accesses only.

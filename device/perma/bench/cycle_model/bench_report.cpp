@@ -1,0 +1,122 @@
+#include "bench_report.h"
+
+#include <cstdio>
+
+#include "data_access.h"
+#include "qemu_trace.h"
+
+namespace cycle_model {
+
+namespace {
+
+bool InRanges(const std::vector<CodeRange>& ranges, std::uint32_t pc) {
+    for (const CodeRange& r : ranges) {
+        if (pc >= r.begin && pc < r.end) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::uint32_t Marker(const Listing& listing, const char* name) {
+    const auto it = listing.functions.find(name);
+    return it == listing.functions.end() ? 0xFFFFFFFFu : it->second;
+}
+
+}  // namespace
+
+std::vector<CodeRange> ArchiveCode(const std::vector<InputSection>& sections,
+                                   const std::string& archive) {
+    std::vector<CodeRange> ranges;
+    for (const InputSection& s : sections) {
+        if (s.bytes != 0 && s.name.compare(0, 5, ".text") == 0 && FromArchive(s, archive)) {
+            ranges.push_back({s.address, s.address + s.bytes});
+        }
+    }
+    return ranges;
+}
+
+std::string FunctionAt(const Listing& listing, std::uint32_t address) {
+    std::string best = "?";
+    std::uint32_t bestAt = 0;
+    for (const auto& f : listing.functions) {
+        if (f.second <= address && f.second >= bestAt) {
+            best = f.first;
+            bestAt = f.second;
+        }
+    }
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "+0x%x", static_cast<unsigned>(address - bestAt));
+    return best + offset;
+}
+
+TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const MemoryMap& map,
+                       const std::vector<CodeRange>& checked, const Window& window) {
+    TraceFigures out;
+    CycleModel model(map);
+    const std::uint32_t begin = Marker(listing, kBeginMarker);
+    const std::uint32_t end = Marker(listing, kEndMarker);
+    TraceReader reader(trace);
+
+    int operation = -1;          // being measured
+    int armed = -1;              // begin marker entered, not yet returned
+    std::uint32_t resumeAt = 0;  // where the begin marker returns to
+    bool havePrevious = false;
+    Step previous;
+    const Instruction* previousInsn = nullptr;
+    std::vector<DataAccess> previousAccesses;
+    int previousOperation = -1;
+
+    Step step;
+    while (reader.Next(step)) {
+        ++out.steps;
+        // Every instruction goes through the model, so that the bus state at the start of
+        // an operation is what the code before it left.
+        if (havePrevious && previousInsn != nullptr) {
+            const bool taken =
+                step.pc != previous.pc + static_cast<std::uint32_t>(previousInsn->bytes);
+            const Figures f = model.Execute(*previousInsn, previousAccesses, previous, taken);
+            if (previousOperation >= 0) {
+                out.operations[previousOperation] += f;
+            }
+        }
+        if (step.pc == begin) {
+            armed = static_cast<int>(step.r[0]);
+            resumeAt = step.r[14] & ~1u;
+        } else if (armed >= 0 && step.pc == resumeAt) {
+            operation = armed;
+            armed = -1;
+            out.operations[operation];  // an empty operation still shows
+        }
+        if (step.pc == end) {
+            operation = -1;
+        }
+
+        const Instruction* insn = listing.At(step.pc);
+        std::vector<DataAccess> accesses;
+        if (insn == nullptr) {
+            ++out.unknownSteps;
+        } else {
+            accesses = DataAccesses(*insn, step);
+            if (InRanges(checked, step.pc)) {
+                for (const DataAccess& a : accesses) {
+                    const bool inWindow =
+                        a.address >= window.begin &&
+                        a.address + static_cast<std::uint32_t>(a.bytes) <= window.end;
+                    if (map.InSram(a) && (a.bytes != 1 || !inWindow)) {
+                        out.violations.push_back({step.pc, FunctionAt(listing, step.pc),
+                                                  insn->mnemonic + " " + insn->operands, a});
+                    }
+                }
+            }
+        }
+        previous = step;
+        previousInsn = insn;
+        previousAccesses = accesses;
+        previousOperation = operation;
+        havePrevious = true;
+    }
+    return out;
+}
+
+}  // namespace cycle_model

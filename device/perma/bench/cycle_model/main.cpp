@@ -1,0 +1,283 @@
+// perma_cycles: figures of the store on the handheld, from an emulator trace and a link map.
+//
+//   perma_cycles bench --listing L --trace T --ops OPS --map MAP --archive libperma.a
+//       model figures of each operation the device program marked, against its goals, and
+//       the access check of the archive's code
+//   perma_cycles check --listing L --trace T --map MAP --archive libX.a
+//       the access check alone: every backup SRAM access of the archive's code must be a
+//       single byte inside the image window
+//   perma_cycles store-code --map MAP --archive libperma.a --goal BYTES
+//       bytes of code and constants the archive put into a firmware
+//
+// Exit status 0 when every figure is within its goal and no access is wider than a byte,
+// 1 otherwise, 2 for unusable arguments or files.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_report.h"
+#include "cycle_model.h"
+#include "link_map.h"
+#include "listing.h"
+
+namespace {
+
+using namespace cycle_model;
+
+constexpr Window kImageWindow{0x0E004004, 0x0E004391};
+constexpr int kSramCyclesPerAccess = 5;  // the floor: the bus cycles of the SRAM accesses
+
+struct Options {
+    std::string command;
+    std::map<std::string, std::string> values;
+    std::string Get(const std::string& name) const {
+        const auto it = values.find(name);
+        return it == values.end() ? "" : it->second;
+    }
+};
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+    if (argc < 2) {
+        return false;
+    }
+    options.command = argv[1];
+    for (int k = 2; k + 1 < argc; k += 2) {
+        if (std::string(argv[k]).compare(0, 2, "--") != 0) {
+            return false;
+        }
+        options.values[argv[k] + 2] = argv[k + 1];
+    }
+    return argc % 2 == 0;
+}
+
+// One measured operation as the device program lists it: "op <index> <name> <cycle goal>
+// <SRAM read goal>", a goal of -1 meaning none.
+struct Operation {
+    int index;
+    std::string name;
+    long cycleGoal;
+    long readGoal;
+};
+
+std::vector<Operation> ReadOperations(std::istream& in) {
+    std::vector<Operation> ops;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string tag;
+        Operation op{};
+        if (words >> tag && tag == "op" &&
+            words >> op.index >> op.name >> op.cycleGoal >> op.readGoal) {
+            ops.push_back(op);
+        }
+    }
+    return ops;
+}
+
+std::string WithCommas(long value) {
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+        digits.insert(static_cast<std::size_t>(at), ",");
+    }
+    return value < 0 ? "-" + digits : digits;
+}
+
+std::string Goal(long figure, long goal, bool& over) {
+    if (goal < 0) {
+        return "";
+    }
+    over = over || figure > goal;
+    return std::string(figure > goal ? " OVER goal <= " : " goal <= ") + WithCommas(goal);
+}
+
+bool OpenListing(const Options& o, Listing& listing) {
+    std::ifstream in(o.Get("listing"));
+    if (!in) {
+        std::cerr << "perma_cycles: cannot read the listing '" << o.Get("listing") << "'\n";
+        return false;
+    }
+    listing = ReadListing(in);
+    return true;
+}
+
+bool OpenMap(const Options& o, std::vector<InputSection>& sections) {
+    std::ifstream in(o.Get("map"));
+    if (!in) {
+        std::cerr << "perma_cycles: cannot read the link map '" << o.Get("map") << "'\n";
+        return false;
+    }
+    sections = ReadLinkMap(in);
+    return true;
+}
+
+// Code and constants of the program: everything below the first writable section.
+MemoryMap ProgramMemory(const std::vector<InputSection>& sections) {
+    MemoryMap map{0xFFFFFFFFu, 0, kSramBegin, kSramEnd};
+    for (const InputSection& s : sections) {
+        const bool readOnly =
+            s.name.compare(0, 5, ".text") == 0 || s.name.compare(0, 7, ".rodata") == 0;
+        if (readOnly && s.address < kSramBegin) {
+            map.romBegin = std::min(map.romBegin, s.address);
+            map.romEnd = std::max(map.romEnd, s.address + s.bytes);
+        }
+    }
+    return map;
+}
+
+// One line for each instruction at fault, with its first access and how often it ran.
+int ReportViolations(const TraceFigures& figures, const std::string& archive) {
+    std::vector<std::pair<const Violation*, long>> byInstruction;
+    for (const Violation& v : figures.violations) {
+        auto seen = std::find_if(byInstruction.begin(), byInstruction.end(),
+                                 [&v](const auto& e) { return e.first->pc == v.pc; });
+        if (seen == byInstruction.end()) {
+            byInstruction.push_back({&v, 1});
+        } else {
+            ++seen->second;
+        }
+    }
+    for (const auto& [v, times] : byInstruction) {
+        std::printf(
+            "backup memory access not a byte in the window: %s (%s) %s %d byte%s at "
+            "0x%08x, %ld access%s\n",
+            v->where.c_str(), v->instruction.c_str(), v->access.load ? "loads" : "stores",
+            v->access.bytes, v->access.bytes == 1 ? "" : "s",
+            static_cast<unsigned>(v->access.address), times, times == 1 ? "" : "es");
+    }
+    if (figures.violations.empty()) {
+        std::printf("%s: every backup memory access is a byte inside the image window\n",
+                    archive.c_str());
+        return 0;
+    }
+    std::printf("%s: %zu backup memory accesses wider than a byte or outside the window\n",
+                archive.c_str(), figures.violations.size());
+    return 1;
+}
+
+bool Walk(const Options& o, TraceFigures& figures) {
+    Listing listing;
+    std::vector<InputSection> sections;
+    if (!OpenListing(o, listing) || !OpenMap(o, sections)) {
+        return false;
+    }
+    const std::vector<CodeRange> checked = ArchiveCode(sections, o.Get("archive"));
+    if (checked.empty()) {
+        std::cerr << "perma_cycles: the link map has no code from '" << o.Get("archive") << "'\n";
+        return false;
+    }
+    std::ifstream trace(o.Get("trace"));
+    if (!trace) {
+        std::cerr << "perma_cycles: cannot read the trace '" << o.Get("trace") << "'\n";
+        return false;
+    }
+    figures = WalkTrace(trace, listing, ProgramMemory(sections), checked, kImageWindow);
+    if (figures.steps == 0) {
+        std::cerr << "perma_cycles: the trace holds no instruction\n";
+        return false;
+    }
+    return true;
+}
+
+int Bench(const Options& o) {
+    std::ifstream opsFile(o.Get("ops"));
+    const std::vector<Operation> ops = ReadOperations(opsFile);
+    TraceFigures figures;
+    if (ops.empty()) {
+        std::cerr << "perma_cycles: no operations listed in '" << o.Get("ops") << "'\n";
+        return 2;
+    }
+    if (!Walk(o, figures)) {
+        return 2;
+    }
+    bool over = false;
+    std::printf(
+        "Model cycles on the handheld (thumb from ROM, 8-bit backup SRAM); floor = "
+        "SRAM accesses x %d cycles\n",
+        kSramCyclesPerAccess);
+    for (const Operation& op : ops) {
+        const auto it = figures.operations.find(op.index);
+        if (it == figures.operations.end()) {
+            std::printf("%-24s not measured: the trace never reached it\n", op.name.c_str());
+            over = true;
+            continue;
+        }
+        const Figures& f = it->second;
+        const long floor = (f.sramLoads + f.sramStores) * kSramCyclesPerAccess;
+        std::printf("%-24s %9s model cycles%s\n", op.name.c_str(), WithCommas(f.cycles).c_str(),
+                    Goal(f.cycles, op.cycleGoal, over).c_str());
+        std::printf("%-24s %9s instructions, %s taken branches\n", "",
+                    WithCommas(f.instructions).c_str(), WithCommas(f.takenBranches).c_str());
+        std::printf("%-24s %9s SRAM reads%s, %s SRAM stores\n", "", WithCommas(f.sramLoads).c_str(),
+                    Goal(f.sramLoads, op.readGoal, over).c_str(), WithCommas(f.sramStores).c_str());
+        if (floor > 0) {
+            std::printf("%-24s %9s floor cycles, x%.2f of it\n", "", WithCommas(floor).c_str(),
+                        static_cast<double>(f.cycles) / static_cast<double>(floor));
+        }
+    }
+    if (figures.unknownSteps > 0) {
+        std::printf("(%ld of %ld executed instructions were not in the listing)\n",
+                    figures.unknownSteps, figures.steps);
+    }
+    const int access = ReportViolations(figures, o.Get("archive"));
+    return over || access != 0 ? 1 : 0;
+}
+
+int Check(const Options& o) {
+    TraceFigures figures;
+    if (!Walk(o, figures)) {
+        return 2;
+    }
+    return ReportViolations(figures, o.Get("archive"));
+}
+
+int StoreCode(const Options& o) {
+    std::vector<InputSection> sections;
+    if (!OpenMap(o, sections)) {
+        return 2;
+    }
+    const long goal = o.Get("goal").empty() ? -1 : std::atol(o.Get("goal").c_str());
+    long text = 0;
+    long constants = 0;
+    for (const InputSection& s : sections) {
+        if (!FromArchive(s, o.Get("archive")) || s.bytes == 0) {
+            continue;
+        }
+        const bool isText = s.name.compare(0, 5, ".text") == 0;
+        const bool isConstant = s.name.compare(0, 7, ".rodata") == 0;
+        if (isText || isConstant) {
+            std::printf("  %5u  %s\n", static_cast<unsigned>(s.bytes), s.name.c_str());
+            (isText ? text : constants) += s.bytes;
+        }
+    }
+    bool over = false;
+    std::printf("store code in the firmware: %ld bytes (%ld code, %ld constants)%s\n",
+                text + constants, text, constants, Goal(text + constants, goal, over).c_str());
+    return over ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::cerr << "usage: perma_cycles bench|check|store-code --option value ...\n";
+        return 2;
+    }
+    if (options.command == "bench") {
+        return Bench(options);
+    }
+    if (options.command == "check") {
+        return Check(options);
+    }
+    if (options.command == "store-code") {
+        return StoreCode(options);
+    }
+    std::cerr << "perma_cycles: unknown command '" << options.command << "'\n";
+    return 2;
+}

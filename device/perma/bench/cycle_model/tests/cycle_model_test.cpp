@@ -1,0 +1,155 @@
+// The cycle model on code whose cost is known by hand.
+#include "cycle_model.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_report.h"
+#include "listing.h"
+
+namespace {
+
+using namespace cycle_model;
+
+constexpr MemoryMap kMap{0x8000, 0x9000, kSramBegin, kSramEnd};
+
+// The byte-at-a-time checksum loop: ldrb from SRAM (3 + 5 + 1), the add after it on a
+// non-sequential fetch (5), four more sequential (4 x 3) and a taken branch (3 + 5 + 3).
+constexpr const char* kByteLoop =
+    "00008000 <loop>:\n"
+    "    8000:\t7810      \tldrb\tr0, [r2, #0]\n"
+    "    8002:\t18c3      \tadds\tr3, r0, r3\n"
+    "    8004:\t061b      \tlsls\tr3, r3, #24\n"
+    "    8006:\t3201      \tadds\tr2, #1\n"
+    "    8008:\t0e1b      \tlsrs\tr3, r3, #24\n"
+    "    800a:\t428a      \tcmp\tr2, r1\n"
+    "    800c:\td1f8      \tbne.n\t8000 <loop>\n"
+    "    800e:\t4770      \tbx\tlr\n";
+
+// Runs the loop `passes` times over SRAM and returns the figures of the whole run.
+Figures RunByteLoop(int passes) {
+    std::istringstream text(kByteLoop);
+    const Listing listing = ReadListing(text);
+    CycleModel model(kMap);
+    Figures total;
+    Step step;
+    step.thumb = true;
+    step.r[2] = 0x0E004004;
+    for (int pass = 0; pass < passes; ++pass) {
+        for (std::uint32_t pc = 0x8000; pc <= 0x800c; pc += 2) {
+            step.pc = pc;
+            const Instruction& insn = *listing.At(pc);
+            const bool taken = pc == 0x800c && pass + 1 < passes;
+            total += model.Execute(insn, DataAccesses(insn, step), step, taken);
+        }
+        ++step.r[2];
+    }
+    return total;
+}
+
+TEST(CycleModel, ByteLoopCosts37CyclesAPass) {
+    const Figures one = RunByteLoop(1);
+    const Figures many = RunByteLoop(101);
+    // The last pass falls through: its branch costs 3 instead of 11.
+    EXPECT_EQ(one.cycles, 37 - 8);
+    EXPECT_EQ(many.cycles - one.cycles, 100 * 37);
+    EXPECT_EQ(many.instructions, 101 * 7);
+    EXPECT_EQ(many.takenBranches, 100);
+    EXPECT_EQ(many.sramLoads, 101);
+    EXPECT_EQ(many.sramStores, 0);
+}
+
+struct CostCase {
+    const char* name;
+    const char* line;    // one objdump line at 0x8000
+    std::uint32_t base;  // r3 before it runs
+    bool afterData;      // a data access came just before
+    bool taken;
+    long cycles;
+};
+
+// Sequential fetch 3, non-sequential 5, refill 5 + 3, SRAM byte 5, work RAM 1, ROM word
+// 5 + 3, one internal cycle for a load or a shift by a register.
+const CostCase kCostCases[] = {
+    {"add", "8000:\t1c58 \tadds\tr0, r3, #1", 0, false, false, 3},
+    {"add after a data access", "8000:\t1c58 \tadds\tr0, r3, #1", 0, true, false, 5},
+    {"SRAM byte store", "8000:\t7018 \tstrb\tr0, [r3, #0]", 0x0E004004, false, false, 8},
+    {"SRAM byte load", "8000:\t7818 \tldrb\tr0, [r3, #0]", 0x0E004004, false, false, 9},
+    {"work RAM word load", "8000:\t6818 \tldr\tr0, [r3, #0]", 0x02000000, false, false, 5},
+    {"literal pool load", "8000:\t4b01 \tldr\tr3, [pc, #4]", 0, false, false, 12},
+    {"taken branch", "8000:\te7fe \tb.n\t8000", 0, false, true, 11},
+    {"shift by a register", "8000:\t4098 \tlsls\tr0, r3", 0, false, false, 4},
+    {"bl pair", "8000:\tf000 f802 \tbl\t8008", 0, false, true, 14},
+    {"pop with pc", "8000:\tbd10 \tpop\t{r4, pc}", 0, false, true, 3 + 2 + 1 + 8},
+};
+
+TEST(CycleModel, InstructionCosts) {
+    for (const CostCase& c : kCostCases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream text(std::string("    ") + c.line + "\n");
+        const Listing listing = ReadListing(text);
+        const Instruction* insn = listing.At(0x8000);
+        ASSERT_NE(insn, nullptr);
+        CycleModel model(kMap);
+        Step step;
+        step.thumb = true;
+        step.r[13] = 0x03007F00;  // the stack in work RAM
+        if (c.afterData) {
+            step.r[3] = 0x03000000;
+            std::istringstream load("    7ffe:\t6818 \tldr\tr0, [r3, #0]\n");
+            const Listing before = ReadListing(load);
+            step.pc = 0x7ffe;
+            model.Execute(*before.At(0x7ffe), DataAccesses(*before.At(0x7ffe), step), step, false);
+        }
+        step.pc = 0x8000;
+        step.r[3] = c.base;
+        EXPECT_EQ(model.Execute(*insn, DataAccesses(*insn, step), step, c.taken).cycles, c.cycles);
+    }
+}
+
+// The markers bound what is measured, and an access wider than a byte from the checked code
+// is reported with where it ran.
+TEST(WalkTrace, MeasuresBetweenMarkersAndReportsWideAccesses) {
+    std::istringstream listingText(
+        "00008000 <perma_bench_begin>:\n"
+        "    8000:\t4770      \tbx\tlr\n"
+        "00008002 <perma_bench_end>:\n"
+        "    8002:\t4770      \tbx\tlr\n"
+        "00008004 <store>:\n"
+        "    8004:\t7018      \tstrb\tr0, [r3, #0]\n"
+        "    8006:\t8018      \tstrh\tr0, [r3, #0]\n"
+        "    8008:\t4770      \tbx\tlr\n");
+    const Listing listing = ReadListing(listingText);
+    // begin(2) returning to 0x8004, the two stores, then end(2).
+    auto entry = [](std::uint32_t pc, std::uint32_t r0, std::uint32_t r3, std::uint32_t lr) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "Trace 0: 0x7f0000000000 [00000480/%08x/00000020/ff200000] \n"
+                      "R00=%08x R01=00000000 R02=00000000 R03=%08x\n"
+                      "R04=00000000 R05=00000000 R06=00000000 R07=00000000\n"
+                      "R08=00000000 R09=00000000 R10=00000000 R11=00000000\n"
+                      "R12=00000000 R13=03007f00 R14=%08x R15=%08x\n"
+                      "PSR=00000030 ---T usr32\n",
+                      pc, r0, r3, lr, pc);
+        return std::string(text);
+    };
+    std::istringstream trace(entry(0x8000, 2, 0, 0x8005) + entry(0x8004, 0, 0x0E004010, 0) +
+                             entry(0x8006, 0, 0x0E004010, 0) + entry(0x8008, 0, 0, 0x8003) +
+                             entry(0x8002, 2, 0, 0));
+    const TraceFigures figures =
+        WalkTrace(trace, listing, kMap, {{0x8004, 0x800a}}, {0x0E004004, 0x0E004391});
+    ASSERT_EQ(figures.operations.count(2), 1u);
+    const Figures& f = figures.operations.at(2);
+    EXPECT_EQ(f.instructions, 3);
+    EXPECT_EQ(f.sramStores, 2);
+    // strb 3 + 5, strh 5 + 10, bx lr 5 + refill 8
+    EXPECT_EQ(f.cycles, 8 + 15 + 13);
+    ASSERT_EQ(figures.violations.size(), 1u);
+    EXPECT_EQ(figures.violations[0].where, "store+0x2");
+    EXPECT_EQ(figures.violations[0].access.bytes, 2);
+}
+
+}  // namespace
