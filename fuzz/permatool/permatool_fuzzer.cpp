@@ -1,9 +1,10 @@
 // Feeds permatool's library the input as a file and runs every command on it. A file is
 // refused exactly when its size is wrong; a file taken has exactly its image in backup
-// memory and nothing else there changes; every report parses back to the values the layout
-// gives; fix and reset write the image the layout gives and keep the file as it was in
-// FILE.bak, or write nothing when the image stays as it is. Backup memory is scribbled
-// over before each command, so a result that depends on anything but the image shows.
+// memory and nothing else there changes; every report shows the values the reference of the
+// image gives (its wording is for permatool's own output tests); fix and reset write the
+// image the reference gives and keep the file as it was in FILE.bak, or write nothing when
+// the image stays as it is. Backup memory is scribbled over before each command, so a
+// result that depends on anything but the image shows.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,12 +24,14 @@
 #include "commands.h"
 #include "image_file.h"
 #include "image_reference.h"
+#include "perma_model.h"
 #include "report.h"
 #include "text_reader.h"
 
 namespace {
 
 using namespace permatool_fuzz;
+using perma_model::Image;
 
 const char* gStep = "setup";  // what is being checked, for the message of a failure
 
@@ -45,32 +48,6 @@ void RemoveScratch();
     RemoveScratch();
     std::abort();
 }
-
-// The report's own names, indexed as the test tables' settings and fields.
-const char* const kSettingNames[perma_cases::kSettingCount] = {
-    "altitude table", "sink threshold (cm/s)",    "time window (s)",
-    "current record", "low-pass filter constant",
-};
-const char* const kCsvHeadings[perma_cases::kFieldCount] = {
-    "year",
-    "month",
-    "day",
-    "duration hours",
-    "duration minutes",
-    "duration seconds",
-    "logged hour",
-    "logged minute",
-    "launch altitude (m)",
-    "maximum altitude (m)",
-    "landing-zone altitude (m)",
-    "maximum climb (cm/s)",
-    "maximum sink (cm/s)",
-};
-const char* const kTableHeadings[] = {
-    "#",           "date (y-m-d)", "duration",         "logged",          "launch alt (m)",
-    "max alt (m)", "LZ alt (m)",   "max climb (cm/s)", "max sink (cm/s)",
-};
-constexpr std::size_t kTableColumns = sizeof kTableHeadings / sizeof kTableHeadings[0];
 
 // ---- Files -------------------------------------------------------------------------------
 
@@ -212,6 +189,11 @@ void ExpectMemory(const std::uint8_t* image) {
 }
 
 // ---- Reports -----------------------------------------------------------------------------
+//
+// A report is read for its values alone: the numbers of each line in order, and whatever
+// follows a line's last number (a mark such as "unused"), which must be the same on every
+// line in the same state and differ between the states. Headings, alignment and wording are
+// for permatool's own output tests.
 
 void Expect(bool ok, const char* what, const std::string& text) {
     if (!ok) {
@@ -225,195 +207,119 @@ void ExpectValue(const char* what, int got, int want) {
     }
 }
 
-// DescribeChecksum's text at the reader.
-void ReadChecksumText(TextReader& r, const Decoded& d, const std::string& text) {
-    int stored = 0, sum = 0;
-    if (r.Literal("ok (")) {
-        Expect(r.Number(&stored) && r.Literal(")"), "bad checksum text", text);
-        Expect(!d.Bad(), "checksum said ok", text);
-    } else {
-        Expect(r.Literal("bad (stored ") && r.Number(&stored) && r.Literal(", data sum ") &&
-                   r.Number(&sum) && r.Literal(")"),
-               "bad checksum text", text);
-        Expect(d.Bad(), "checksum said bad", text);
-        ExpectValue("data sum", sum, d.dataSum);
+// A line's numbers, as runs of decimal digits (no value shown is negative), and its text
+// after the last of them.
+struct NumberLine {
+    std::vector<int> numbers;
+    std::string mark;
+    std::string text;
+};
+
+NumberLine ReadNumbers(const std::string& line) {
+    NumberLine read{{}, "", line};
+    std::size_t end = 0;
+    for (std::size_t at = 0; at < line.size();) {
+        if (line[at] < '0' || line[at] > '9') {
+            ++at;
+            continue;
+        }
+        long value = 0;
+        for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+            value = std::min(value * 10 + (line[at] - '0'), 1L << 30);
+        }
+        read.numbers.push_back(static_cast<int>(value));
+        end = at;
     }
-    ExpectValue("stored checksum", stored, d.checksum);
+    read.mark = line.substr(end);
+    return read;
 }
 
-void CheckChecksumText(const std::string& text, const Decoded& d) {
-    TextReader r(text);
-    ReadChecksumText(r, d, text);
-    Expect(r.AtEnd(), "text after the checksum", text);
-}
-
-// A number right-aligned in the `width` characters at `at`, after at least `indent` spaces.
-bool RightAligned(const std::string& line, std::size_t at, std::size_t width, std::size_t indent,
-                  int* value) {
-    if (at + width > line.size()) {
-        return false;
-    }
-    const std::string cell = line.substr(at, width);
-    const std::size_t digits = cell.find_first_not_of(' ');
-    TextReader r(digits == std::string::npos ? "" : cell.substr(digits));
-    return digits != std::string::npos && digits >= indent && r.Number(value) && r.AtEnd();
-}
-
-void CheckSettings(const std::string& text, const Decoded& d) {
+// The lines of a report that show a number; each line ends with `eol`.
+std::vector<NumberLine> NumberLines(const std::string& text, const char* eol) {
     std::vector<std::string> lines;
-    Expect(SplitLines(text, "\n", &lines) && lines.size() == perma_cases::kSettingCount + 2,
-           "not a heading, five settings and the checksum", text);
-    std::size_t nameWidth = 0;
-    for (const char* name : kSettingNames) {
-        nameWidth = std::max(nameWidth, std::strlen(name));
+    Expect(SplitLines(text, eol, &lines), "line ends", text);
+    std::vector<NumberLine> read;
+    for (const std::string& line : lines) {
+        NumberLine numbers = ReadNumbers(line);
+        if (!numbers.numbers.empty()) {
+            read.push_back(numbers);
+        }
     }
-    const std::string tail = "  stored  read";
-    Expect(lines[0] == ("setting" + std::string(nameWidth - 7, ' ') + tail), "bad heading", text);
+    return read;
+}
+
+void ExpectNumbers(const char* what, const NumberLine& line, const std::vector<int>& want) {
+    if (line.numbers != want) {
+        std::string expected;
+        for (int v : want) {
+            expected += (expected.empty() ? "" : " ") + std::to_string(v);
+        }
+        Fail("%s: \"%s\" shows other numbers than %s", what, line.text.c_str(), expected.c_str());
+    }
+}
+
+// The marks of lines in two states: one text for each state, and not the same one.
+class Marks {
+  public:
+    explicit Marks(const char* what) : what_(what) {}
+    void Add(bool state, const NumberLine& line) {
+        std::string& mark = mark_[state ? 1 : 0];
+        if (!seen_[state ? 1 : 0]) {
+            seen_[state ? 1 : 0] = true;
+            mark = line.mark;
+        }
+        Expect(line.mark == mark, what_, line.text);
+        Expect(!seen_[state ? 0 : 1] || mark_[0] != mark_[1], what_, line.text);
+    }
+
+  private:
+    const char* what_;
+    bool seen_[2] = {false, false};
+    std::string mark_[2];
+};
+
+// A checksum description's numbers: the stored byte, and the data sum when they differ.
+std::vector<int> ChecksumNumbers(const Image& image) {
+    if (image.Bad()) {
+        return {image.Checksum(), image.DataSum()};
+    }
+    return {image.Checksum()};
+}
+
+void CheckChecksumText(const std::string& text, const Image& image) {
+    ExpectNumbers("checksum", ReadNumbers(text), ChecksumNumbers(image));
+}
+
+// show: each setting's stored byte and the value read, in offset order, marked when they
+// differ; then the checksum.
+void CheckSettings(const std::string& text, const Image& image) {
+    const std::vector<NumberLine> lines = NumberLines(text, "\n");
+    Expect(lines.size() == perma_cases::kSettingCount + 1, "not five settings and the checksum",
+           text);
+    Marks outOfRange("out-of-range mark");
     for (int s = 0; s < perma_cases::kSettingCount; ++s) {
-        const std::string& line = lines[1 + s];
-        std::string name = kSettingNames[s];
-        name.resize(nameWidth, ' ');
-        int stored = 0, read = 0;
-        Expect(line.compare(0, nameWidth, name) == 0, "setting name", line);
-        Expect(RightAligned(line, nameWidth, 8, 2, &stored) &&
-                   RightAligned(line, nameWidth + 8, 6, 2, &read),
-               "setting values", line);
-        ExpectValue(kSettingNames[s], stored, d.stored[s]);
-        ExpectValue(kSettingNames[s], read, d.read[s]);
-        const std::string mark = line.substr(nameWidth + 14);
-        Expect(mark == (d.stored[s] != d.read[s] ? "  out of range" : ""), "range mark", line);
+        const perma_cases::Setting& setting = perma_cases::kSettings[s];
+        const int stored = image.byte[setting.offset];
+        const int read = image.ReadSetting(setting);
+        ExpectNumbers(setting.name, lines[s], {stored, read});
+        outOfRange.Add(stored != read, lines[s]);
     }
-    TextReader r(lines.back());
-    Expect(r.Literal("checksum: "), "checksum line", text);
-    ReadChecksumText(r, d, text);
-    Expect(r.AtEnd(), "text after the checksum", text);
+    ExpectNumbers("checksum", lines.back(), ChecksumNumbers(image));
 }
 
-// One table cell's values in image order of the fields it shows.
-void CheckCell(std::size_t column, const std::string& cell, int i, const Record& rec) {
-    using namespace perma_cases;
-    TextReader r(cell);
-    int a = 0, b = 0, c = 0;
-    bool ok = false;
-    switch (column) {
-        case 0:
-            ok = r.Number(&a) && a == i;
-            break;
-        case 1:
-            ok = r.Number(&a, 2) && r.Literal("-") && r.Number(&b, 2) && r.Literal("-") &&
-                 r.Number(&c, 2) && a == rec[kFieldYear] && b == rec[kFieldMon] &&
-                 c == rec[kFieldDom];
-            break;
-        case 2:
-            ok = r.Number(&a) && r.Literal(":") && r.Number(&b, 2) && r.Literal(":") &&
-                 r.Number(&c, 2) && a == rec[kFieldFHrs] && b == rec[kFieldFMin] &&
-                 c == rec[kFieldFSec];
-            break;
-        case 3:
-            ok = r.Number(&a, 2) && r.Literal(":") && r.Number(&b, 2) && a == rec[kFieldLHr] &&
-                 b == rec[kFieldLMin];
-            break;
-        default:
-            ok = r.Number(&a) && a == rec[kFieldLaunchAltM + static_cast<int>(column) - 4];
-            break;
-    }
-    if (!ok || !r.AtEnd()) {
-        Fail("record %d: column \"%s\" shows \"%s\"", i, kTableHeadings[column], cell.c_str());
-    }
-}
-
-void CheckLogTable(const std::string& text, const Decoded& d) {
-    std::vector<std::string> lines;
-    Expect(SplitLines(text, "\n", &lines) && lines.size() == kRecordCount + 1,
-           "not a heading and fifty records", text);
-    // The heading gives each column's width: right-aligned, two spaces apart.
-    std::size_t start[kTableColumns], width[kTableColumns], widest[kTableColumns];
-    std::size_t at = 0;
-    for (std::size_t c = 0; c < kTableColumns; ++c) {
-        const std::size_t sep = c == 0 ? 0 : 2;
-        const std::size_t heading = std::strlen(kTableHeadings[c]);
-        const std::size_t headingAt = lines[0].find_first_not_of(' ', at);
-        Expect(headingAt != std::string::npos && headingAt >= at + sep &&
-                   lines[0].compare(headingAt, heading, kTableHeadings[c]) == 0,
-               "table heading", lines[0]);
-        start[c] = at + sep;
-        width[c] = headingAt + heading - start[c];
-        widest[c] = heading;
-        at = headingAt + heading;
-    }
-    Expect(at == lines[0].size(), "text after the heading", lines[0]);
+// log and log --csv: a row a record, its number and its fields in image order, marked when
+// every field is at its factory value.
+void CheckLog(const std::string& text, const char* eol, const Image& image) {
+    const std::vector<NumberLine> lines = NumberLines(text, eol);
+    Expect(lines.size() == static_cast<std::size_t>(kRecordCount), "not fifty records", text);
+    Marks unused("unused mark");
     for (int i = 0; i < kRecordCount; ++i) {
-        const std::string& line = lines[1 + i];
-        for (std::size_t c = 0; c < kTableColumns; ++c) {
-            Expect(line.size() >= start[c] + width[c], "short row", line);
-            Expect(c == 0 || line.compare(start[c] - 2, 2, "  ") == 0, "column gap", line);
-            const std::string cell = line.substr(start[c], width[c]);
-            const std::size_t first = cell.find_first_not_of(' ');
-            Expect(first != std::string::npos, "empty cell", line);
-            CheckCell(c, cell.substr(first), i, d.records[i]);
-            widest[c] = std::max(widest[c], width[c] - first);
+        std::vector<int> want = {i};
+        for (const perma_cases::Field& f : perma_cases::kFields) {
+            want.push_back(image.ReadField(i, f));
         }
-        const std::string mark = line.substr(at);
-        Expect(mark == (d.unused[i] ? "  unused" : ""), "unused mark", line);
-    }
-    for (std::size_t c = 0; c < kTableColumns; ++c) {
-        if (widest[c] != width[c]) {
-            Fail("column \"%s\" is %zu wide for %zu characters", kTableHeadings[c], width[c],
-                 widest[c]);
-        }
-    }
-}
-
-std::vector<std::string> SplitFields(const std::string& line) {
-    std::vector<std::string> fields(1);
-    for (const char ch : line) {
-        if (ch == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += ch;
-        }
-    }
-    return fields;
-}
-
-int NumberIn(const std::string& field, const std::string& line) {
-    TextReader r(field);
-    int value = 0;
-    Expect(r.Number(&value) && r.AtEnd(), "not a number", line);
-    return value;
-}
-
-void CheckLogCsv(const std::string& text, const Decoded& d) {
-    std::vector<std::string> lines;
-    Expect(SplitLines(text, "\r\n", &lines) && lines.size() == kRecordCount + 1,
-           "not a header row and fifty records, CR LF each", text);
-    const std::vector<std::string> header = SplitFields(lines[0]);
-    constexpr std::size_t kColumns = perma_cases::kFieldCount + 2;
-    Expect(header.size() == kColumns && header.front() == "record" && header.back() == "state",
-           "header row", lines[0]);
-    // The field each column holds, found by its heading.
-    int fieldOf[kColumns] = {};
-    for (std::size_t c = 1; c + 1 < kColumns; ++c) {
-        const auto* found = std::find_if(std::begin(kCsvHeadings), std::end(kCsvHeadings),
-                                         [&](const char* h) { return header[c] == h; });
-        Expect(found != std::end(kCsvHeadings), "unknown heading", lines[0]);
-        fieldOf[c] = static_cast<int>(found - std::begin(kCsvHeadings));
-        for (std::size_t e = 1; e < c; ++e) {
-            Expect(fieldOf[e] != fieldOf[c], "heading twice", lines[0]);
-        }
-    }
-    for (int i = 0; i < kRecordCount; ++i) {
-        const std::string& line = lines[1 + i];
-        const std::vector<std::string> fields = SplitFields(line);
-        Expect(fields.size() == kColumns, "field count", line);
-        ExpectValue("record number", NumberIn(fields[0], line), i);
-        for (std::size_t c = 1; c + 1 < kColumns; ++c) {
-            if (NumberIn(fields[c], line) != d.records[i][fieldOf[c]]) {
-                Fail("record %d: %s is %s, expected %d", i, kCsvHeadings[fieldOf[c]],
-                     fields[c].c_str(), d.records[i][fieldOf[c]]);
-            }
-        }
-        Expect(fields.back() == (d.unused[i] ? "unused" : "used"), "state", line);
+        ExpectNumbers("record", lines[i], want);
+        unused.Add(image.Unused(i), lines[i]);
     }
 }
 
@@ -458,16 +364,28 @@ void ExpectStatus(const Output& o, int status, bool quiet) {
     }
 }
 
-// The warning show and log give on standard error for a bad checksum.
-void CheckWarning(const std::string& err, const Decoded& d) {
-    if (!d.Bad()) {
+// A message with the file's and its backup's names taken out, which may hold digits.
+std::string WithoutPaths(std::string text) {
+    for (const std::string* path : {&TheScratch().backup, &TheScratch().file}) {
+        for (std::size_t at; (at = text.find(*path)) != std::string::npos;) {
+            text.erase(at, path->size());
+        }
+    }
+    return text;
+}
+
+bool Mentions(const std::string& text, const std::string& path) {
+    return text.find(path) != std::string::npos;
+}
+
+// The warning show and log give on standard error for a bad checksum, naming the file.
+void CheckWarning(const std::string& err, const Image& image) {
+    if (!image.Bad()) {
         Expect(err.empty(), "a warning for a good checksum", err);
         return;
     }
-    TextReader r(err);
-    Expect(r.Literal("permatool: " + TheScratch().file + ": warning: checksum "), "warning", err);
-    ReadChecksumText(r, d, err);
-    Expect(r.Literal(", showing the bytes as stored\n") && r.AtEnd(), "warning", err);
+    Expect(Mentions(err, TheScratch().file), "warning without the file", err);
+    CheckChecksumText(WithoutPaths(err), image);
 }
 
 // The file layer itself: what LoadImage refuses, reads and puts into backup memory.
@@ -486,12 +404,12 @@ void CheckLoad(const Bytes& input, long imageAt) {
         }
         const std::uint8_t* image = input.data() + imageAt;
         ExpectMemory(image);
-        const Decoded d = Decode(image);
+        const Image reference = Image::From(image);
         const permatool::ChecksumState checksum = permatool::ReadChecksum();
-        ExpectValue("checksum bad", checksum.bad, d.Bad());
-        ExpectValue("stored checksum", checksum.stored, d.checksum);
-        ExpectValue("computed checksum", checksum.computed, d.dataSum);
-        CheckChecksumText(permatool::DescribeChecksum(checksum), d);
+        ExpectValue("checksum bad", checksum.bad, reference.Bad());
+        ExpectValue("stored checksum", checksum.stored, reference.Checksum());
+        ExpectValue("computed checksum", checksum.computed, reference.DataSum());
+        CheckChecksumText(permatool::DescribeChecksum(checksum), reference);
         ExpectMemory(image);
         ExpectValue("image changed", permatool::ImageChanged(file), false);
     } catch (const permatool::FileError& e) {
@@ -509,7 +427,7 @@ void CheckLoad(const Bytes& input, long imageAt) {
 void CheckReports(const Bytes& input, long imageAt) {
     const std::string& path = TheScratch().file;
     const std::uint8_t* image = imageAt == kNotAnImage ? nullptr : input.data() + imageAt;
-    const Decoded d = image == nullptr ? Decoded{} : Decode(image);
+    const Image reference = image == nullptr ? Image{} : Image::From(image);
     const std::vector<std::string> commands[] = {
         {"check", path}, {"show", path}, {"log", path}, {"log", "--csv", path}};
     for (const std::vector<std::string>& args : commands) {
@@ -522,21 +440,17 @@ void CheckReports(const Bytes& input, long imageAt) {
             continue;
         }
         if (args[0] == "check") {
-            ExpectStatus(o, d.Bad() ? permatool::kMismatch : permatool::kDone, true);
-            TextReader r(o.out);
-            Expect(r.Literal(path + ": checksum "), "check", o.out);
-            ReadChecksumText(r, d, o.out);
-            Expect(r.Literal("\n") && r.AtEnd(), "check", o.out);
+            ExpectStatus(o, reference.Bad() ? permatool::kMismatch : permatool::kDone, true);
+            Expect(Mentions(o.out, path), "check without the file", o.out);
+            CheckChecksumText(WithoutPaths(o.out), reference);
             continue;
         }
         ExpectStatus(o, permatool::kDone, false);
-        CheckWarning(o.err, d);
+        CheckWarning(o.err, reference);
         if (args[0] == "show") {
-            CheckSettings(o.out, d);
-        } else if (args.size() == 3) {
-            CheckLogCsv(o.out, d);
+            CheckSettings(o.out, reference);
         } else {
-            CheckLogTable(o.out, d);
+            CheckLog(o.out, args.size() == 3 ? "\r\n" : "\n", reference);
         }
     }
     ExpectFile(path, &input);
@@ -568,30 +482,25 @@ void CheckChange(const Bytes& input, long imageAt, const char* command, bool old
         return;
     }
     const std::uint8_t* image = input.data() + imageAt;
-    const Decoded d = Decode(image);
+    const Image reference = Image::From(image);
     const Bytes want = result(image);
     ExpectMemory(want.data());
     ExpectStatus(o, permatool::kDone, true);
     const bool reset = std::strcmp(command, "reset") == 0;
-    if (std::equal(want.begin(), want.end(), image)) {
-        const std::string said = reset ? "image already at factory values" : "checksum already ok";
-        Expect(o.out == s.file + ": " + said + "; file not changed\n", "unchanged", o.out);
+    // Unchanged, a run names the file and no backup; changed, both, and fix the checksum
+    // it set and the one it replaced.
+    const bool changed = !std::equal(want.begin(), want.end(), image);
+    Expect(Mentions(o.out, s.file) && Mentions(o.out, s.backup) == changed, command, o.out);
+    std::vector<int> numbers;
+    if (changed && !reset) {
+        numbers = {reference.DataSum(), reference.Checksum()};
+    }
+    ExpectNumbers(command, ReadNumbers(WithoutPaths(o.out)), numbers);
+    if (!changed) {
         ExpectFile(s.file, &input);
         ExpectFile(s.backup, backupBefore);
         return;
     }
-    TextReader r(o.out);
-    if (reset) {
-        Expect(r.Literal(s.file + ": image reset to factory values"), "reset", o.out);
-    } else {
-        int set = 0, was = 0;
-        Expect(r.Literal(s.file + ": checksum set to ") && r.Number(&set) && r.Literal(" (was ") &&
-                   r.Number(&was) && r.Literal(")"),
-               "fix", o.out);
-        ExpectValue("checksum set", set, d.dataSum);
-        ExpectValue("checksum was", was, d.checksum);
-    }
-    Expect(r.Literal("; original kept as " + s.backup + "\n") && r.AtEnd(), command, o.out);
     Bytes updated = input;
     std::copy(want.begin(), want.end(), updated.begin() + imageAt);
     ExpectFile(s.file, &updated);

@@ -30,9 +30,8 @@ void SetField(Bytes& image, int record, int field, int value) {
     }
 }
 
-Bytes Consistent(Bytes image) {
-    image[kChecksum] = static_cast<std::uint8_t>(DataSum(image.data()));
-    return image;
+Bytes Consistent(const Bytes& image) {
+    return Fixed(image.data());
 }
 
 // Settings in range but not at factory values, and records in use with one- and two-digit

@@ -15,12 +15,15 @@
 #include "perma_cases.h"
 #include "perma_model.h"
 #include "store_input.h"
-#include "store_reference.h"
 #include "test_image.h"
 
 namespace {
 
 using namespace store_fuzz;
+using perma_cases::kChecksumOffset;
+using perma_cases::kImageSize;
+using perma_model::Image;
+using perma_model::Store;
 using perma_test::kBackupSize;
 using perma_test::kImageStart;
 
@@ -63,7 +66,7 @@ struct TapLog {
 
 bool OnAccess(perma_host::BackupAccess access, int offset, std::uint8_t value) {
     const bool load = access == perma_host::BackupAccess::kLoad;
-    if (offset < 0 || offset >= Reference::kImageSize) {
+    if (offset < 0 || offset >= kImageSize) {
         Fail("%s at image offset %d, outside the image", load ? "load" : "store", offset);
     }
     if (load) {
@@ -85,26 +88,31 @@ const std::vector<std::uint8_t>& OutsidePattern() {
     return pattern;
 }
 
-// Recomputed from backup memory in full, apart from the reference's running sum.
+// Recomputed from backup memory itself, apart from the reference.
 int MemoryDrift() {
     const std::uint8_t* image = perma_test::Bytes();
     int sum = 0;
-    for (int k = 0; k < Reference::kChecksum; ++k) {
+    for (int k = 0; k < kChecksumOffset; ++k) {
         sum += image[k];
     }
-    return (image[Reference::kChecksum] - sum) & 0xFF;
+    return (image[kChecksumOffset] - sum) & 0xFF;
 }
 
 // The first byte in which the image differs from the reference, or -1.
-int FirstDifference(const std::uint8_t* image, const Reference& ref) {
-    if (std::memcmp(image, ref.Bytes(), Reference::kImageSize) == 0) {
+int FirstDifference(const std::uint8_t* image, const Image& ref) {
+    if (std::memcmp(image, ref.byte, kImageSize) == 0) {
         return -1;
     }
     int k = 0;
-    while (image[k] == ref.At(k)) {
+    while (image[k] == ref.byte[k]) {
         ++k;
     }
     return k;
+}
+
+std::vector<Store> StoresOfWrite(const Image& ref, int offset, int width, int value) {
+    const perma_model::WriteStores stores = ref.StoresOfWrite(offset, width, value);
+    return std::vector<Store>(stores.at, stores.at + stores.count);
 }
 
 void ExpectStores(const std::vector<Store>& expected) {
@@ -123,19 +131,21 @@ void ExpectStores(const std::vector<Store>& expected) {
     }
 }
 
-void Land(Reference& ref, std::size_t n) {
+void Land(Image& ref, std::size_t n) {
     if (gLog.Lands(n)) {
-        ref.Set(gLog.stores[n].offset, gLog.stores[n].value);
+        ref.byte[gLog.stores[n].offset] = gLog.stores[n].value;
     }
 }
 
 // WriteDefaults: 909 plain zero stores in order, then checksum-keeping writes of one or two
 // ascending data bytes, each followed by the checksum that keeps the drift of the moment.
-// Applies what landed to the reference.
-void CheckDefaults(Reference& ref) {
+// Applies what landed to the reference. A store after a power cut never happens on the
+// device: the tap drops it, and its value (worked out for an image the lost stores did not
+// leave) is no part of the behaviour.
+void CheckDefaults(Image& ref) {
     const std::vector<Store>& got = gLog.stores;
     std::size_t n = 0;
-    for (int k = 0; k < Reference::kImageSize; ++k, ++n) {
+    for (int k = 0; k < kImageSize; ++k, ++n) {
         if (n >= got.size() || got[n] != Store{k, 0}) {
             Fail("reset store %zu is not %d := 0", n, k);
         }
@@ -145,28 +155,28 @@ void CheckDefaults(Reference& ref) {
         const int drift = ref.Drift();
         int intendedSum = ref.DataSum();  // as if every data store of this write landed
         int width = 0;
-        for (; n < got.size() && got[n].offset != Reference::kChecksum; ++n, ++width) {
+        for (; n < got.size() && got[n].offset != kChecksumOffset; ++n, ++width) {
             if (width == 2 || (width == 1 && got[n].offset != got[n - 1].offset + 1)) {
                 Fail("store %zu at %d is not part of a one- or two-byte write", n, got[n].offset);
             }
-            intendedSum += got[n].value - ref.At(got[n].offset);
+            intendedSum += got[n].value - ref.byte[got[n].offset];
             Land(ref, n);
         }
         if (width == 0 || n == got.size()) {
             Fail("store %zu: a checksum store without data, or data without a checksum", n);
         }
         const int checksum = (intendedSum + drift) & 0xFF;
-        if (got[n].value != checksum) {
+        if (gLog.Lands(n) && got[n].value != checksum) {
             Fail("checksum store %zu is %d, expected %d", n, got[n].value, checksum);
         }
         Land(ref, n);
         ++n;
     }
     if (gLog.AllLanded()) {
-        static const Reference factory = Reference::Factory();
-        const int k = FirstDifference(ref.Bytes(), factory);
+        static const Image factory = Image::Factory();
+        const int k = FirstDifference(ref.byte, factory);
         if (k >= 0) {
-            Fail("factory image byte %d is %d, expected %d", k, ref.At(k), factory.At(k));
+            Fail("factory image byte %d is %d, expected %d", k, ref.byte[k], factory.byte[k]);
         }
     }
 }
@@ -180,9 +190,9 @@ const perma_cases::Field& FieldOf(const Op& op) {
 
 class Session {
   public:
-    explicit Session(const Header& h) : ref_(InitialImage(h).data()), drift_(h.drift) {
+    explicit Session(const Header& h) : ref_(Image::From(InitialImage(h).data())), drift_(h.drift) {
         std::memcpy(perma_test::BackupBytes(), OutsidePattern().data(), kBackupSize);
-        std::memcpy(perma_test::Bytes(), ref_.Bytes(), Reference::kImageSize);
+        std::memcpy(perma_test::Bytes(), ref_.byte, kImageSize);
         Restart(h.filler);
         perma_host::gBackupTap = OnAccess;
     }
@@ -199,11 +209,11 @@ class Session {
         int got = 0, want = 0;
         switch (op.kind) {
             case Kind::kWriteByte:
-                expected = ref_.WriteStores(op.where, 1, op.value);
+                expected = StoresOfWrite(ref_, op.where, 1, op.value);
                 perma_.WriteByte(op.where, op.value);
                 break;
             case Kind::kWriteWord:
-                expected = ref_.WriteStores(op.where, 2, op.value);
+                expected = StoresOfWrite(ref_, op.where, 2, op.value);
                 perma_.WriteWord(op.where, op.value);
                 break;
             case Kind::kReadWord:
@@ -212,7 +222,7 @@ class Session {
                 want = ref_.ReadBytes(op.where, 2);
                 break;
             case Kind::kWriteSetting:
-                expected = ref_.WriteStores(SettingOf(op).offset, 1, op.value);
+                expected = StoresOfWrite(ref_, SettingOf(op).offset, 1, op.value);
                 SettingOf(op).write(perma_, op.value);
                 break;
             case Kind::kReadSetting:
@@ -222,7 +232,7 @@ class Session {
                 break;
             case Kind::kWriteField: {
                 const perma_cases::Field& f = FieldOf(op);
-                expected = ref_.WriteStores(Reference::FieldOffset(op.where, f), f.width, op.value);
+                expected = StoresOfWrite(ref_, Image::FieldOffset(op.where, f), f.width, op.value);
                 f.write(perma_, op.where, op.value);
                 break;
             }
@@ -230,12 +240,11 @@ class Session {
                 const perma_cases::Field& f = FieldOf(op);
                 read = true;
                 got = f.read(perma_, op.where);
-                want = ref_.ReadBytes(Reference::FieldOffset(op.where, f), f.width);
+                want = ref_.ReadBytes(Image::FieldOffset(op.where, f), f.width);
                 break;
             }
             case Kind::kUpdateChecksum:
-                expected.push_back(
-                    {Reference::kChecksum, static_cast<std::uint8_t>(ref_.DataSum())});
+                expected.push_back({kChecksumOffset, static_cast<std::uint8_t>(ref_.DataSum())});
                 resetsDrift = true;
                 perma_.UpdateChecksum();
                 break;
@@ -251,9 +260,9 @@ class Session {
                 want = ref_.Drift() != 0 ? 1 : 0;
                 break;
             case Kind::kStrayByte: {
-                const auto at = static_cast<std::uint32_t>(op.where) % Reference::kImageSize;
+                const auto at = static_cast<std::uint32_t>(op.where) % kImageSize;
                 perma_test::Bytes()[at] = static_cast<std::uint8_t>(op.value);
-                ref_.Set(static_cast<int>(at), static_cast<std::uint8_t>(op.value));
+                ref_.byte[at] = static_cast<std::uint8_t>(op.value);
                 drift_ = ref_.Drift();
                 break;
             }
@@ -277,7 +286,7 @@ class Session {
         }
         const int k = FirstDifference(perma_test::Bytes(), ref_);
         if (k >= 0) {
-            Fail("image byte %d is %d, expected %d", k, perma_test::Bytes()[k], ref_.At(k));
+            Fail("image byte %d is %d, expected %d", k, perma_test::Bytes()[k], ref_.byte[k]);
         }
         // A write cut short leaves whatever drift its landed stores make.
         if (!gLog.AllLanded()) {
@@ -295,7 +304,7 @@ class Session {
         const std::uint8_t* memory = perma_test::BackupBytes();
         const std::uint8_t* pattern = OutsidePattern().data();
         for (int k = 0; k < kBackupSize; ++k) {
-            const bool inImage = k >= kImageStart && k < kImageStart + Reference::kImageSize;
+            const bool inImage = k >= kImageStart && k < kImageStart + kImageSize;
             if (!inImage && memory[k] != pattern[k]) {
                 Fail("backup memory byte 0x%04X outside the image changed", k);
             }
@@ -305,14 +314,14 @@ class Session {
   private:
     // Random data bytes (none for a zero seed), the checksum off by the header's drift.
     static std::vector<std::uint8_t> InitialImage(const Header& h) {
-        std::vector<std::uint8_t> image(Reference::kImageSize);
+        std::vector<std::uint8_t> image(kImageSize);
         perma_model::Rng rng{h.seed};  // a zero state stays zero
         int sum = 0;
-        for (int k = 0; k < Reference::kChecksum; ++k) {
+        for (int k = 0; k < kChecksumOffset; ++k) {
             image[k] = static_cast<std::uint8_t>(rng.Next());
             sum += image[k];
         }
-        image[Reference::kChecksum] = static_cast<std::uint8_t>(sum + h.drift);
+        image[kChecksumOffset] = static_cast<std::uint8_t>(sum + h.drift);
         return image;
     }
 
@@ -322,7 +331,7 @@ class Session {
         std::memset(static_cast<void*>(&perma_), filler, sizeof perma_);
     }
 
-    Reference ref_;
+    Image ref_;
     CPerma perma_;
     int drift_;
     std::uint64_t cut_ = kNoCut;

@@ -117,28 +117,13 @@ TEST(Fields, RecordIndexOutOfRange) {
     }
 }
 
-// The image WriteDefaults must leave, built from the factory values alone.
-Image FactoryImage() {
-    Image image{};
-    for (const Setting& s : kSettings) {
-        image.byte[s.offset] = static_cast<std::uint8_t>(s.factory);
-    }
-    for (int i = 0; i < 50; ++i) {
-        for (const Field& f : kFields) {
-            image.byte[RecordOffset(i, f.offset)] = static_cast<std::uint8_t>(f.factory);
-        }
-    }
-    image.byte[kChecksumOffset] = kDefaultChecksum;
-    return image;
-}
-
 TEST(WriteDefaults, LeavesTheFactoryImage) {
     Rng rng{24};
     for (const Image& before : {Filled(0xFF), RandomImage(rng, 0), RandomImage(rng, 99)}) {
         SetImage(before);
         CPerma perma{};
         perma.WriteDefaults();
-        EXPECT_EQ(FirstDifference(CurrentImage(), FactoryImage()), -1);
+        EXPECT_EQ(FirstDifference(CurrentImage(), Image::Factory()), -1);
         EXPECT_EQ(perma.BadChecksum(), 0);
         EXPECT_EQ(Bytes()[kChecksumOffset], kDefaultChecksum);
         for (int offset : kReservedOffsets) {

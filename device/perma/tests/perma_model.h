@@ -1,5 +1,7 @@
-// Plain reference of the store image and a seeded generator of random writes, shared by
-// every test runner (no test framework here).
+// The one reference of the store image for every test, fuzzer and benchmark: its bytes as
+// the layout defines them (numbers from perma_cases.h, never from CPerma), what each write
+// must store, the values each read gives, and the images the factory reset and a checksum
+// fix leave. Also a seeded generator of random writes. No test framework here.
 //
 // The reference keeps the checksum as "data sum plus drift": every write recomputes the
 // whole sum and puts the drift back, which is what the store must achieve by difference.
@@ -12,8 +14,30 @@
 
 namespace perma_model {
 
+// One store to backup memory, at an image offset.
+struct Store {
+    int offset;
+    std::uint8_t value;
+    bool operator==(const Store& o) const { return offset == o.offset && value == o.value; }
+    bool operator!=(const Store& o) const { return !(*this == o); }
+};
+
+// The stores of one checksum-keeping write: its data bytes, low first, then the checksum.
+struct WriteStores {
+    int count;
+    Store at[3];
+};
+
 struct Image {
     std::uint8_t byte[perma_cases::kImageSize];
+
+    static Image From(const std::uint8_t* bytes) {
+        Image image;
+        for (int k = 0; k < perma_cases::kImageSize; ++k) {
+            image.byte[k] = bytes[k];
+        }
+        return image;
+    }
 
     int DataSum() const {
         int sum = 0;
@@ -22,21 +46,36 @@ struct Image {
         }
         return sum & 0xFF;
     }
+    int Checksum() const { return byte[perma_cases::kChecksumOffset]; }
     // Stored checksum minus computed one, modulo 256; 0 on a consistent image.
-    int Drift() const { return (byte[perma_cases::kChecksumOffset] - DataSum()) & 0xFF; }
+    int Drift() const { return (Checksum() - DataSum()) & 0xFF; }
+    bool Bad() const { return Drift() != 0; }
 
+    // Data bytes offset..offset+count-1 all lie before the checksum byte.
     static bool Fits(int offset, int count) {
         return offset >= 0 && offset <= perma_cases::kChecksumOffset - count;
     }
-    void WriteBytes(int offset, int count, int value) {
+    // What a checksum-keeping write of `count` bytes stores, keeping the drift the image had.
+    WriteStores StoresOfWrite(int offset, int count, int value) const {
+        WriteStores stores{0, {}};
         if (!Fits(offset, count)) {
-            return;
+            return stores;
         }
-        const int drift = Drift();
+        int sumAfter = DataSum();
         for (int k = 0; k < count; ++k) {
-            byte[offset + k] = static_cast<std::uint8_t>(static_cast<unsigned>(value) >> (8 * k));
+            const auto b = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * k));
+            stores.at[stores.count++] = {offset + k, b};
+            sumAfter += b - byte[offset + k];
         }
-        byte[perma_cases::kChecksumOffset] = static_cast<std::uint8_t>(DataSum() + drift);
+        stores.at[stores.count++] = {perma_cases::kChecksumOffset,
+                                     static_cast<std::uint8_t>(sumAfter + Drift())};
+        return stores;
+    }
+    void WriteBytes(int offset, int count, int value) {
+        const WriteStores stores = StoresOfWrite(offset, count, value);
+        for (int n = 0; n < stores.count; ++n) {
+            byte[stores.at[n].offset] = stores.at[n].value;
+        }
     }
     int ReadBytes(int offset, int count) const {
         if (!Fits(offset, count)) {
@@ -48,8 +87,45 @@ struct Image {
         const int b = byte[s.offset];
         return b < s.lo ? s.lo : b > s.hi ? s.hi : b;
     }
+    // -1 for a record index outside 0..49, whatever 8 + 18 * i would wrap to.
     static int FieldOffset(int i, const perma_cases::Field& f) {
-        return i < 0 || i > 49 ? -1 : perma_cases::RecordOffset(i, f.offset);
+        return i < 0 || i >= perma_cases::kRecordCount ? -1
+                                                       : perma_cases::RecordOffset(i, f.offset);
+    }
+    int ReadField(int i, const perma_cases::Field& f) const {
+        return ReadBytes(FieldOffset(i, f), f.width);
+    }
+    // Every field of the record at its factory value.
+    bool Unused(int i) const {
+        for (const perma_cases::Field& f : perma_cases::kFields) {
+            if (ReadField(i, f) != f.factory) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The image with its checksum byte recomputed.
+    Image Fixed() const {
+        Image fixed = *this;
+        fixed.byte[perma_cases::kChecksumOffset] = static_cast<std::uint8_t>(DataSum());
+        return fixed;
+    }
+    // The image WriteDefaults leaves: zeros but for the factory values, checksum consistent.
+    static Image Factory() {
+        Image image{};
+        for (const perma_cases::Setting& s : perma_cases::kSettings) {
+            image.byte[s.offset] = static_cast<std::uint8_t>(s.factory);
+        }
+        for (int i = 0; i < perma_cases::kRecordCount; ++i) {
+            for (const perma_cases::Field& f : perma_cases::kFields) {
+                for (int k = 0; k < f.width; ++k) {
+                    image.byte[FieldOffset(i, f) + k] =
+                        static_cast<std::uint8_t>(f.factory >> (8 * k));
+                }
+            }
+        }
+        return image.Fixed();
     }
 };
 

@@ -96,24 +96,25 @@ std::string Goal(long figure, long goal, bool& over) {
     return std::string(figure > goal ? " OVER goal <= " : " goal <= ") + WithCommas(goal);
 }
 
-bool OpenListing(const Options& o, Listing& listing) {
-    std::ifstream in(o.Get("listing"));
+// Reads the file the option names with `read`; false, said once, when it cannot be opened.
+template <class Result>
+bool ReadOption(const Options& o, const char* option, const char* what,
+                Result (*read)(std::istream&), Result& result) {
+    std::ifstream in(o.Get(option));
     if (!in) {
-        std::cerr << "perma_cycles: cannot read the listing '" << o.Get("listing") << "'\n";
+        std::cerr << "perma_cycles: cannot read the " << what << " '" << o.Get(option) << "'\n";
         return false;
     }
-    listing = ReadListing(in);
+    result = read(in);
     return true;
 }
 
+bool OpenListing(const Options& o, Listing& listing) {
+    return ReadOption(o, "listing", "listing", ReadListing, listing);
+}
+
 bool OpenMap(const Options& o, std::vector<InputSection>& sections) {
-    std::ifstream in(o.Get("map"));
-    if (!in) {
-        std::cerr << "perma_cycles: cannot read the link map '" << o.Get("map") << "'\n";
-        return false;
-    }
-    sections = ReadLinkMap(in);
-    return true;
+    return ReadOption(o, "map", "link map", ReadLinkMap, sections);
 }
 
 // Code and constants of the program: everything below the first writable section.
