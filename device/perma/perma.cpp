@@ -254,9 +254,10 @@ void CPerma::WriteDefaults() noexcept {
 
     const BackupRun image(0);
     const BackupRun checksum(kChecksum);
-    std::uint8_t sum = 0;  // a byte: the compiler ends the record loop on its last value
-    FactoryByte(image, kHypsoSel, 20, checksum,
-                sum);  // the table of the nominal sea-level pressure
+    // The checksum so far, a byte as stored (the compiler then ends the record loop on it).
+    std::uint8_t sum = 0;
+    // Table 20: the nominal sea-level pressure.
+    FactoryByte(image, kHypsoSel, 20, checksum, sum);
     FactoryByte(image, kWindowSecs, 1, checksum, sum);
     FactoryByte(image, kKLPFC, 8, checksum, sum);
     FactoryByte(image, kSinkThresholdCm, 250, checksum, sum);

@@ -11,12 +11,16 @@ namespace perma_bench {
 
 constexpr long kNoGoal = -1;
 
+using StoreSink = void (*)(perma_model::Store);
+
 struct Operation {
     const char* name;  // one word: the trace tool reads it back
     void (*prepare)();
     void (*run)();
     long cycleGoal;     // model cycles, or kNoGoal
     long sramReadGoal;  // backup SRAM loads, or kNoGoal
+    // Passes each store the operation must make, in order, when they are known.
+    void (*expectedStores)(StoreSink sink) = nullptr;
 };
 
 inline CPerma gPerma;
@@ -36,8 +40,11 @@ inline void Nothing() {}
 constexpr Operation kOperations[] = {
     // The call of an operation that does nothing: what every row below includes.
     {"call", Nothing, [] {}, kNoGoal, kNoGoal},
-    {"BadChecksum", RandomConsistentImage, [] { gSink = gPerma.BadChecksum(); }, 17000, kNoGoal},
-    {"WriteDefaults", RandomConsistentImage, [] { gPerma.WriteDefaults(); }, 45000, kNoGoal},
+    // Each data byte and the checksum byte once.
+    {"BadChecksum", RandomConsistentImage, [] { gSink = gPerma.BadChecksum(); }, 17000, 909},
+    // Its stores' values follow from the factory values: nothing to load.
+    {"WriteDefaults", RandomConsistentImage, [] { gPerma.WriteDefaults(); }, 45000, 0,
+     [](StoreSink sink) { perma_model::FactoryResetStores(sink); }},
     {"UpdateChecksum", RandomConsistentImage, [] { gPerma.UpdateChecksum(); }, kNoGoal, kNoGoal},
     {"ReadCurInx", RandomConsistentImage, [] { gSink = gPerma.ReadCurInx(); }, kNoGoal, kNoGoal},
     {"WriteMaxAltM", RandomConsistentImage, [] { gPerma.WriteMaxAltM(3, 1500); }, kNoGoal, kNoGoal},

@@ -105,6 +105,16 @@ enum FieldIndex {
     kFieldMaxSRCm
 };
 
+// The order in which WriteDefaults writes the factory values: the settings, then for each
+// record these fields.
+constexpr int kFactorySettingOrder[] = {kSettingHypsoSel, kSettingWindowSecs, kSettingKLPFC,
+                                        kSettingSinkThresholdCm, kSettingCurInx};
+constexpr int kFactoryFieldOrder[] = {kFieldLaunchAltM, kFieldMaxAltM, kFieldLZAltM, kFieldMaxSRCm,
+                                      kFieldMaxCRCm,    kFieldFHrs,    kFieldFMin,   kFieldFSec,
+                                      kFieldDom,        kFieldMon,     kFieldYear,   kFieldLHr,
+                                      kFieldLMin};
+constexpr int kFactoryResetStores = 2469;
+
 constexpr int RecordOffset(int i, int fieldOffset) {
     return 8 + 18 * i + fieldOffset;
 }

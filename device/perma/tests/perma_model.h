@@ -129,6 +129,32 @@ struct Image {
     }
 };
 
+// Every store WriteDefaults makes, in order, each passed to `out`: 909 plain zero stores,
+// then the stores of the factory values' checksum-keeping writes.
+template <class Out>
+void FactoryResetStores(Out out) {
+    Image model{};
+    for (int k = 0; k < perma_cases::kImageSize; ++k) {
+        out(Store{k, 0});
+    }
+    auto write = [&](int offset, int width, int value) {
+        const WriteStores stores = model.StoresOfWrite(offset, width, value);
+        for (int n = 0; n < stores.count; ++n) {
+            out(stores.at[n]);
+        }
+        model.WriteBytes(offset, width, value);
+    };
+    for (int s : perma_cases::kFactorySettingOrder) {
+        write(perma_cases::kSettings[s].offset, 1, perma_cases::kSettings[s].factory);
+    }
+    for (int i = 0; i < perma_cases::kRecordCount; ++i) {
+        for (int f : perma_cases::kFactoryFieldOrder) {
+            const perma_cases::Field& field = perma_cases::kFields[f];
+            write(Image::FieldOffset(i, field), field.width, field.factory);
+        }
+    }
+}
+
 // xorshift32: the same sequence on every platform.
 struct Rng {
     std::uint32_t state;

@@ -132,44 +132,18 @@ TEST(AccessOrder, ChecksumOperationsSumAscending) {
     }
 }
 
-// WriteDefaults step by step: 909 plain zero stores, then the stores of the factory values'
-// checksum-keeping writes in their fixed order. It may work out the checksum bytes instead
+// WriteDefaults store by store (perma_model.h). It may work out the checksum bytes instead
 // of loading what it has just stored, so it makes no load at all.
-Accesses FactoryResetStores() {
-    Accesses writes;
-    Image model{};
-    for (int k = 0; k < kImageSize; ++k) {
-        writes.push_back(Store(k, 0));
-    }
-    for (int s : {kSettingHypsoSel, kSettingWindowSecs, kSettingKLPFC, kSettingSinkThresholdCm,
-                  kSettingCurInx}) {
-        ExpectWrite(model, kSettings[s].offset, 1, kSettings[s].factory, writes);
-    }
-    for (int i = 0; i < 50; ++i) {
-        for (int f : {kFieldLaunchAltM, kFieldMaxAltM, kFieldLZAltM, kFieldMaxSRCm, kFieldMaxCRCm,
-                      kFieldFHrs, kFieldFMin, kFieldFSec, kFieldDom, kFieldMon, kFieldYear,
-                      kFieldLHr, kFieldLMin}) {
-            const Field& field = kFields[f];
-            ExpectWrite(model, RecordOffset(i, field.offset), field.width, field.factory, writes);
-        }
-    }
-    Accesses stores;
-    for (const Access& a : writes) {
-        if (a.kind == BackupAccess::kStore) {
-            stores.push_back(a);
-        }
-    }
-    return stores;
-}
-
 TEST(AccessOrder, WriteDefaults) {
     Rng rng{34};
     SetImage(RandomImage(rng, 3));
     CPerma perma{};
     Probe probe;
     perma.WriteDefaults();
-    const Accesses expected = FactoryResetStores();
-    ASSERT_EQ(expected.size(), 2469u);
+    Accesses expected;
+    perma_model::FactoryResetStores(
+        [&expected](perma_model::Store s) { expected.push_back(Store(s.offset, s.value)); });
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kFactoryResetStores));
     ASSERT_EQ(probe.log.size(), expected.size());
     for (std::size_t n = 0; n < expected.size(); ++n) {
         ASSERT_EQ(probe.log[n], expected[n]) << "access " << n;

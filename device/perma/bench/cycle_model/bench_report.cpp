@@ -1,6 +1,7 @@
 #include "bench_report.h"
 
 #include <cstdio>
+#include <set>
 
 #include "data_access.h"
 #include "qemu_trace.h"
@@ -67,6 +68,7 @@ TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const Memory
     std::vector<DataAccess> previousAccesses;
     int previousOperation = -1;
 
+    std::set<std::uint32_t> ran;  // instructions of the checked code
     Step step;
     while (reader.Next(step)) {
         ++out.steps;
@@ -99,6 +101,15 @@ TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const Memory
         } else {
             accesses = DataAccesses(*insn, step);
             if (InRanges(checked, step.pc)) {
+                ran.insert(step.pc);
+            }
+            for (const DataAccess& a : accesses) {
+                if (operation >= 0 && !a.load && a.bytes == 1 && map.InSram(a)) {
+                    out.stores[operation].push_back({static_cast<int>(a.address - window.begin),
+                                                     static_cast<int>(a.stored & 0xFF)});
+                }
+            }
+            if (InRanges(checked, step.pc)) {
                 for (const DataAccess& a : accesses) {
                     const bool inWindow =
                         a.address >= window.begin &&
@@ -115,6 +126,12 @@ TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const Memory
         previousAccesses = accesses;
         previousOperation = operation;
         havePrevious = true;
+    }
+    for (const auto& [pc, insn] : listing.instructions) {
+        if (InRanges(checked, pc) && ReachesData(insn) && ran.count(pc) == 0) {
+            out.notRun.push_back(FunctionAt(listing, pc) + " (" + insn.mnemonic + " " +
+                                 insn.operands + ")");
+        }
     }
     return out;
 }

@@ -30,11 +30,21 @@ struct Violation {
     DataAccess access;
 };
 
+// A byte stored to backup memory, at its image offset.
+struct ImageStore {
+    int offset;
+    int value;
+    bool operator==(const ImageStore& o) const { return offset == o.offset && value == o.value; }
+};
+
 struct TraceFigures {
-    std::map<int, Figures> operations;  // by the index the program gave
+    std::map<int, Figures> operations;              // by the index the program gave
+    std::map<int, std::vector<ImageStore>> stores;  // each operation's byte stores, in order
     std::vector<Violation> violations;
     long steps = 0;
     long unknownSteps = 0;  // not in the listing
+    // Loads and stores of the checked code that never ran, so the check says nothing of them.
+    std::vector<std::string> notRun;
 };
 
 struct CodeRange {

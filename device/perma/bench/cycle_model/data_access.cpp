@@ -119,6 +119,24 @@ std::string BaseMnemonic(const Instruction& insn) {
     return dot == std::string::npos ? insn.mnemonic : insn.mnemonic.substr(0, dot);
 }
 
+bool ReachesData(const Instruction& insn) {
+    const std::string m = BaseMnemonic(insn);
+    bool memory = m.compare(0, 3, "ldm") == 0 || m.compare(0, 3, "stm") == 0;
+    for (const SingleForm& form : kSingleForms) {
+        memory = memory || m == form.mnemonic;
+    }
+    if (!memory) {
+        return false;
+    }
+    const auto open = insn.operands.find('[');
+    const std::string base =
+        open == std::string::npos
+            ? Trimmed(insn.operands.substr(0, insn.operands.find(',')))
+            : Trimmed(insn.operands.substr(open + 1,
+                                           insn.operands.find_first_of(",]", open) - open - 1));
+    return base != "sp" && base != "pc";
+}
+
 std::vector<DataAccess> DataAccesses(const Instruction& insn, const Step& before) {
     std::vector<DataAccess> accesses;
     const std::string m = BaseMnemonic(insn);
@@ -126,7 +144,10 @@ std::vector<DataAccess> DataAccesses(const Instruction& insn, const Step& before
         if (m == form.mnemonic) {
             std::uint32_t address = 0;
             if (SingleAddress(insn.operands, before, address)) {
-                accesses.push_back({address, form.bytes, form.load});
+                const int reg =
+                    RegisterIndex(Trimmed(insn.operands.substr(0, insn.operands.find(','))));
+                const std::uint32_t stored = form.load || reg < 0 ? 0 : before.r[reg];
+                accesses.push_back({address, form.bytes, form.load, stored});
             }
             return accesses;
         }
@@ -155,7 +176,7 @@ std::vector<DataAccess> DataAccesses(const Instruction& insn, const Step& before
         return accesses;
     }
     for (int k = 0; k < count; ++k) {
-        accesses.push_back({first + 4u * static_cast<std::uint32_t>(k), 4, load});
+        accesses.push_back({first + 4u * static_cast<std::uint32_t>(k), 4, load, 0});
     }
     return accesses;
 }

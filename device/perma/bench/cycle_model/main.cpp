@@ -57,12 +57,14 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 }
 
 // One measured operation as the device program lists it: "op <index> <name> <cycle goal>
-// <SRAM read goal>", a goal of -1 meaning none.
+// <SRAM read goal>", a goal of -1 meaning none; then, when the stores it must make are
+// known, one line "store <image offset> <value>" each, in order.
 struct Operation {
     int index;
     std::string name;
     long cycleGoal;
     long readGoal;
+    std::vector<ImageStore> stores;
 };
 
 std::vector<Operation> ReadOperations(std::istream& in) {
@@ -72,9 +74,14 @@ std::vector<Operation> ReadOperations(std::istream& in) {
         std::istringstream words(line);
         std::string tag;
         Operation op{};
-        if (words >> tag && tag == "op" &&
-            words >> op.index >> op.name >> op.cycleGoal >> op.readGoal) {
+        ImageStore store{};
+        if (!(words >> tag)) {
+            continue;
+        }
+        if (tag == "op" && words >> op.index >> op.name >> op.cycleGoal >> op.readGoal) {
             ops.push_back(op);
+        } else if (tag == "store" && !ops.empty() && words >> store.offset >> store.value) {
+            ops.back().stores.push_back(store);
         }
     }
     return ops;
@@ -94,6 +101,28 @@ std::string Goal(long figure, long goal, bool& over) {
     }
     over = over || figure > goal;
     return std::string(figure > goal ? " OVER goal <= " : " goal <= ") + WithCommas(goal);
+}
+
+std::string StoreText(const std::vector<ImageStore>& stores, std::size_t n) {
+    if (n >= stores.size()) {
+        return "none";
+    }
+    return std::to_string(stores[n].offset) + " := " + std::to_string(stores[n].value);
+}
+
+// The operation's byte stores against those the program listed; true when they agree.
+bool StoresAsExpected(const Operation& op, const std::vector<ImageStore>& got) {
+    const std::vector<ImageStore>& want = op.stores;
+    for (std::size_t n = 0; n < got.size() || n < want.size(); ++n) {
+        if (n >= got.size() || n >= want.size() || !(got[n] == want[n])) {
+            std::printf("%-24s store %zu is %s, expected %s\n", op.name.c_str(), n,
+                        StoreText(got, n).c_str(), StoreText(want, n).c_str());
+            return false;
+        }
+    }
+    std::printf("%-24s %9s stores as expected, value for value and in order\n", "",
+                WithCommas(static_cast<long>(want.size())).c_str());
+    return true;
 }
 
 // Reads the file the option names with `read`; false, said once, when it cannot be opened.
@@ -151,10 +180,19 @@ int ReportViolations(const TraceFigures& figures, const std::string& archive) {
             v->access.bytes, v->access.bytes == 1 ? "" : "s",
             static_cast<unsigned>(v->access.address), times, times == 1 ? "" : "es");
     }
-    if (figures.violations.empty()) {
-        std::printf("%s: every backup memory access is a byte inside the image window\n",
-                    archive.c_str());
+    for (const std::string& where : figures.notRun) {
+        std::printf("load or store never run, so not checked: %s\n", where.c_str());
+    }
+    if (figures.violations.empty() && figures.notRun.empty()) {
+        std::printf(
+            "%s: every backup memory access is a byte inside the image window; every "
+            "load and store of its code ran\n",
+            archive.c_str());
         return 0;
+    }
+    if (figures.violations.empty()) {
+        std::printf("%s: %zu loads or stores never ran\n", archive.c_str(), figures.notRun.size());
+        return 1;
     }
     std::printf("%s: %zu backup memory accesses wider than a byte or outside the window\n",
                 archive.c_str(), figures.violations.size());
@@ -219,6 +257,9 @@ int Bench(const Options& o) {
         if (floor > 0) {
             std::printf("%-24s %9s floor cycles, x%.2f of it\n", "", WithCommas(floor).c_str(),
                         static_cast<double>(f.cycles) / static_cast<double>(floor));
+        }
+        if (!op.stores.empty() && !StoresAsExpected(op, figures.stores[op.index])) {
+            over = true;
         }
     }
     if (figures.unknownSteps > 0) {

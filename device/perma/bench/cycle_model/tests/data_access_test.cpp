@@ -61,3 +61,27 @@ TEST(DataAccess, FromDisassemblyAndRegisters) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ReachCase {
+    const char* line;
+    bool reaches;  // may reach memory other than the stack and the literal pool
+};
+
+const ReachCase kReachCases[] = {
+    {"strb\tr0, [r1, #4]", true}, {"ldr\tr0, [r3, r2]", true},  {"stmia\tr3!, {r4, r6}", true},
+    {"ldr\tr0, [sp, #4]", false}, {"ldr\tr3, [pc, #8]", false}, {"push\t{r4, lr}", false},
+    {"pop\t{r4, pc}", false},     {"adds\tr0, r1, r2", false},
+};
+
+TEST(DataAccess, WhichInstructionsMayReachBackupMemory) {
+    for (const ReachCase& c : kReachCases) {
+        std::istringstream text(std::string("    8002:\t0000      \t") + c.line + "\n");
+        const Listing listing = ReadListing(text);
+        ASSERT_NE(listing.At(0x8002), nullptr) << c.line;
+        EXPECT_EQ(ReachesData(*listing.At(0x8002)), c.reaches) << c.line;
+    }
+}
+
+}  // namespace
