@@ -8,6 +8,8 @@
 #     HYPSO_TEMPERATURE_C         // defined on the compiler's command line
 # Any number of its C and C++ sources may include the header: the one in device/hypso/ of
 # the checkout, installed beside perma.h, the same one a build without CMake includes.
+# Beside it, hypso_altitude.h: the altitude in cm from a pressure, and the table that reads
+# a known height best.
 #
 # hypso writes hypsoNN.txt at build time into a directory of the target's own
 # (<binary dir>/hypso_tables/<target>/), so targets of one directory never share a table,

@@ -1,24 +1,15 @@
 /* Firmware written in C: at power-on, check the stored image, reset it when damaged, then
-   read the altitude for a pressure from the table that the stored selector names. */
+   read the altitude for a pressure from the table that the stored selector names, and
+   correct it at a known height. */
 #include <stdio.h>
 #include <string.h>
 
-#include "hypso_tables.h" /* gHypso, NUM_PZLUTS, PZLUT_ENTRIES, PA_INIT, PA_DELTA */
+#include "hypso_altitude.h" /* HypsoAltitudeCm, HypsoSelAtAltitudeCm */
+#include "hypso_tables.h"   /* gHypso, NUM_PZLUTS, PZLUT_ENTRIES, PA_INIT, PA_DELTA */
 #include "perma_c.h"
 #if !defined(PERMA_DEVICE)
 #include "backup_memory_host.h" /* gBackupMemory, the desktop's stand-in for backup SRAM */
 #endif
-
-/* Altitude in cm for a pressure in Pa: linear interpolation between the two entries of
-   table `table` around it, extrapolated from the end entries outside the grid. */
-static int AltitudeCm(int table, int pressurePa) {
-    int j = (PA_INIT - pressurePa) / PA_DELTA;
-    long below, rise;
-    j = j < 0 ? 0 : j > PZLUT_ENTRIES - 2 ? PZLUT_ENTRIES - 2 : j;
-    below = PA_INIT - (long)PA_DELTA * j - pressurePa;
-    rise = gHypso[table][j + 1] - gHypso[table][j];
-    return (int)(gHypso[table][j] + rise * below / PA_DELTA);
-}
 
 int main(void) {
     CPerma perma;
@@ -31,11 +22,15 @@ int main(void) {
         CPerma_WriteDefaults(&perma);
     }
     table = CPerma_ReadHypsoSel(&perma);
-    altitudeCm = AltitudeCm(table, 101325);
+    altitudeCm = HypsoAltitudeCm(table, 101325);
     printf("table %d: 101325 Pa is %d cm\n", table, altitudeCm);
     /* The factory table is the one for 101325 Pa at sea level. */
     if (table != 20 || altitudeCm < -15 || altitudeCm > 15 || CPerma_BadChecksum(&perma)) {
         return 1;
     }
-    return 0;
+    /* At sea level on a day of 101625 Pa the table for that pressure, 26, reads 0 cm. */
+    CPerma_WriteHypsoSel(&perma, HypsoSelAtAltitudeCm(101625, 0));
+    table = CPerma_ReadHypsoSel(&perma);
+    printf("at 0 cm and 101625 Pa: table %d\n", table);
+    return table == 26 && !CPerma_BadChecksum(&perma) ? 0 : 1;
 }

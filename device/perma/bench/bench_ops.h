@@ -2,6 +2,7 @@
 // more row. Each runs once between the trace markers, on an image its `prepare` left.
 #pragma once
 
+#include "hypso_altitude.h"
 #include "perma.h"
 #include "perma_cases.h"
 #include "test_image.h"
@@ -25,6 +26,9 @@ struct Operation {
 inline CPerma gPerma;
 inline volatile int gSink;  // keeps a result the operation would otherwise drop
 
+// A measured pressure the compiler cannot see.
+inline volatile int gPressurePa = 95000;
+
 // A consistent image of random bytes, as a boot finds it.
 inline void RandomConsistentImage() {
     perma_model::Rng rng{909};
@@ -44,6 +48,11 @@ constexpr Operation kOperations[] = {
     {"UpdateChecksum", RandomConsistentImage, [] { gPerma.UpdateChecksum(); }, kNoGoal, kNoGoal},
     {"ReadCurInx", RandomConsistentImage, [] { gSink = gPerma.ReadCurInx(); }, kNoGoal, kNoGoal},
     {"WriteMaxAltM", RandomConsistentImage, [] { gPerma.WriteMaxAltM(3, 1500); }, kNoGoal, kNoGoal},
+    // The altitude of a measurement, and the table chosen at a known height (500 m).
+    {"HypsoAltitudeCm", Nothing, [] { gSink = HypsoAltitudeCm(20, gPressurePa); }, kNoGoal,
+     kNoGoal},
+    {"HypsoSelAtAltitudeCm", Nothing, [] { gSink = HypsoSelAtAltitudeCm(gPressurePa, 50000); },
+     kNoGoal, kNoGoal},
     // Every operation with stray arguments too, for the access check more than the figures.
     {"EveryOperation", Nothing, [] { perma_test::ExerciseEveryOperation(gPerma); }, kNoGoal,
      kNoGoal},
