@@ -204,7 +204,8 @@ awk -v dir="$readme" '
     file != "" && /^```$/ { close(file); file = ""; next }
     file != "" { print >>file }
 ' "$root/README.md"
-for f in firmware/CMakeLists.txt firmware/main.cpp fetch/CMakeLists.txt makefile/Makefile makefile/tables.cpp; do
+for f in firmware/CMakeLists.txt firmware/main.cpp fetch/CMakeLists.txt makefile/Makefile makefile/tables.cpp \
+    altitude/altitude.cpp; do
     [[ -s $readme/$f ]] || fail "README has no block for $f"
 done
 for f in Makefile tables.cpp; do
@@ -218,6 +219,14 @@ quiet configure -S "$readme/firmware" -B "$work/readme-arm" --toolchain "$arm_to
 build "$work/readme-arm"
 is_arm "$work/readme-arm/firmware"
 one_table arm-none-eabi-nm "$work/readme-arm/firmware"
+# The altitude snippet against each install's headers, as a firmware source compiles it.
+c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror -I"$work/host/include/perma" \
+    -c "$readme/altitude/altitude.cpp" -o "$work/readme-altitude-host.o" ||
+    fail "README altitude snippet on the host"
+arm-none-eabi-g++ -std=c++11 -Os -mthumb -march=armv4t -Wall -Wextra -Wpedantic -Werror \
+    $(PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR="$work/arm/lib/pkgconfig" pkg-config --cflags perma) \
+    -c "$readme/altitude/altitude.cpp" -o "$work/readme-altitude-arm.o" ||
+    fail "README altitude snippet on the device"
 # FetchContent's own override stands in for the download: this checkout is the source.
 cp "$readme/firmware/main.cpp" "$readme/fetch/"
 quiet configure -S "$readme/fetch" -B "$work/readme-fetch" -DFETCHCONTENT_SOURCE_DIR_PERMA="$root" \
