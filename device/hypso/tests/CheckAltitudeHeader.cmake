@@ -7,13 +7,7 @@
 #         -DINCLUDES="<dir>;<dir>" -DWORK=<scratch dir> -P CheckAltitudeHeader.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(run_tool out)
-    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${ARGN} failed (${rc}): ${err}")
-    endif()
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/RunTool.cmake)
 
 file(MAKE_DIRECTORY ${WORK})
 list(TRANSFORM INCLUDES PREPEND "-I")

@@ -8,13 +8,7 @@
 #         -DWORK=<scratch dir> -DNM=... -P CheckDeviceLibrary.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(run_tool out)
-    execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE text RESULT_VARIABLE rc ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "${ARGN} failed (${rc}): ${err}")
-    endif()
-    set(${out} "${text}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/RunTool.cmake)
 
 # The symbol names of nm output lines of the given kinds ("U", or "[A-Za-z]").
 function(nm_symbols out text kinds)
