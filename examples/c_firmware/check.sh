@@ -38,7 +38,7 @@ configure -S "$example" -B "$work/example-arm" --toolchain "$root/cmake/arm-none
     -DCMAKE_PREFIX_PATH="$work/arm" -DHYPSO_EXECUTABLE="$work/host/bin/hypso" >/dev/null
 cmake --build "$work/example-arm" -j"$jobs" -- VERBOSE=1 >"$work/arm.log"
 grep -q "arm-none-eabi-gcc .*-o c_firmware" "$work/arm.log" || fail "not linked by the C driver"
-arm-none-eabi-readelf -h "$work/example-arm/c_firmware" | grep -q "Machine:.*ARM" ||
+arm-none-eabi-readelf -h "$work/example-arm/c_firmware" | grep "Machine:.*ARM" >/dev/null ||
     fail "not an ARM program"
 arm-none-eabi-nm "$work/example-arm/c_firmware" >"$work/arm.syms"
 grep -q " T CPerma_WriteDefaults$" "$work/arm.syms" || fail "the C interface is not linked in"

@@ -35,7 +35,7 @@ refused() {
     if configure "$@" >"$log" 2>&1; then
         fail "accepted: cmake $*"
     fi
-    tr -s ' \n' '  ' <"$log" | grep -qF -- "$message" ||
+    tr -s ' \n' '  ' <"$log" | grep -F -- "$message" >/dev/null ||
         { cat "$log" >&2 && fail "no '$message' from cmake $*"; }
 }
 # Exactly one gHypso of 40 x 75 ints in the program.
@@ -45,7 +45,9 @@ one_table() {
     [[ -n $found && $(wc -l <<<"$found") -eq 1 ]] || fail "$program: gHypso symbols: '$found'"
     (($((16#$(awk '{print $2}' <<<"$found"))) == 12000)) || fail "$program: $found"
 }
-is_arm() { arm-none-eabi-readelf -h "$1" | grep -q "Machine:.*ARM" || fail "$1 is not an ARM program"; }
+# Filters read all their input (no grep -q, no awk exit): under pipefail a writer that meets
+# a closed pipe fails the whole check, depending on timing.
+is_arm() { arm-none-eabi-readelf -h "$1" | grep "Machine:.*ARM" >/dev/null || fail "$1 is not an ARM program"; }
 # First entry of the first table that hypso writes for a temperature.
 first_entry() {
     mkdir -p "$work/expect"
@@ -71,7 +73,7 @@ cp "$work/one/lib/libperma.a" "$work/host-libperma.a"
 if cmake --install "$work/build-arm" --prefix "$work/one" >"$log" 2>&1; then
     fail "the device build installed over the host build"
 fi
-tr -s ' \n' '  ' <"$log" | grep -qF "holds the perma host build for Linux" ||
+tr -s ' \n' '  ' <"$log" | grep -F "holds the perma host build for Linux" >/dev/null ||
     { cat "$log" >&2 && fail "no message for the second flavour"; }
 cmp -s "$work/one/lib/libperma.a" "$work/host-libperma.a" || fail "the host libperma.a was replaced"
 [[ $(pkg_config_in "$work/one/lib/pkgconfig" --variable=flavour perma) == host ]] ||
@@ -102,7 +104,7 @@ host="$work/example-host"
 quiet configure -S "$example" -B "$host" -DCMAKE_PREFIX_PATH="$work/host"
 build "$host"
 built "Generating altitude tables hypso15.txt for firmware" || fail "tables not generated"
-"$host/firmware" | grep -q "^15 degrees" || fail "host example"
+"$host/firmware" | grep "^15 degrees" >/dev/null || fail "host example"
 one_table nm "$host/firmware"
 
 step "a plain rebuild generates and compiles nothing"
@@ -121,7 +123,7 @@ build "$host"
 built "Generating altitude tables hypso27.txt for firmware" || fail "hypso27.txt not generated"
 built "hypso_tables.cpp.o" || fail "the definition was not recompiled"
 built "main.cpp.o" || fail "an includer was not recompiled"
-"$host/firmware" | grep -q "^27 degrees" || fail "host example at 27 degrees"
+"$host/firmware" | grep "^27 degrees" >/dev/null || fail "host example at 27 degrees"
 [[ ! -e $host/hypso_tables/firmware/tables/hypso15.txt ]] || fail "the 15 degree table is still there"
 
 step "an empty or malformed temperature is a configure error"
@@ -259,7 +261,7 @@ is_arm "$work/make/firmware.elf"
 one_table arm-none-eabi-nm "$work/make/firmware.elf"
 # A Thumb function's symbol is odd; the library is thumb code, ram_code.cpp ARM code.
 symbol_value() {
-    arm-none-eabi-readelf -sW "$work/make/firmware.elf" | awk -v n="$1" '$8 == n { print $2; exit }'
+    arm-none-eabi-readelf -sW "$work/make/firmware.elf" | awk -v n="$1" '$8 == n && !found { print $2; found = 1 }'
 }
 ram=$(symbol_value _Z11RamLogStarti)
 store=$(symbol_value _ZN6CPerma10ReadCurInxEv)
