@@ -1,5 +1,6 @@
 // hypso: writes the firmware's pressure-to-altitude tables for one sea-level
 // temperature to hypsoNN.txt in the current directory.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -35,6 +36,11 @@ int PrintInfo(const char* text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef SIGXFSZ
+    // A file size limit is a write that fails, reported as any other, not a kill that leaves
+    // the temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         return PrintInfo(kUsage);
     }

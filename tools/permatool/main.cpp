@@ -1,4 +1,5 @@
 // permatool: reads, checks and repairs a file holding the store image on the desktop.
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,11 @@
 #include "display_path.h"
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // A file size limit is a write that fails, reported as any other, not a kill that leaves
+    // temporary files behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const std::vector<std::string> args = permatool::console::Arguments(argc, argv);
     const permatool::CommandLine line = permatool::ParseCommandLine(
         std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));

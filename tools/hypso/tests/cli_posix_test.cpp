@@ -109,9 +109,9 @@ class HypsoPosix : public hypso_test::HypsoDir {
 const std::string kOld = "old tables\n";
 constexpr rlim_t kFullAfterBytes = 16 * 1024;
 
-// The file size limit stands in for a full disk: writes past it fail with EFBIG.
+// The file size limit stands in for a full disk: writes past it fail with EFBIG (the
+// program itself ignores the signal that would otherwise kill it).
 void LimitFileSize() {
-    signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{kFullAfterBytes, kFullAfterBytes};
     setrlimit(RLIMIT_FSIZE, &limit);
 }

@@ -73,7 +73,8 @@ TEST_F(PosixRewrite, FailedWriteLeavesTheOriginalAsItWas) {
         Write("bad.img", BadChecksumImage());
         Write("bad.img.bak", Bytes(5, 0xAA));
         RunOptions limited;
-        limited.prefix = "trap '' XFSZ; ulimit -f 1;";
+        // permatool ignores the signal that would kill it at the limit.
+        limited.prefix = "ulimit -f 1;";
         const RunResult run = Permatool(command + " bad.img", limited);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
