@@ -3,7 +3,8 @@
 # - an ARM configure run before the cross packages were installed, then again after them:
 #   the second one must use the ARM binutils, not the host's cached by the first;
 # - every test of the Windows build (build-windows/, or the directory given) waits for the
-#   setup test that brings the wine prefix up.
+#   setup test that brings the wine prefix up, and starts through wine-retry;
+# - wine-retry starts a program again only when wine failed silently.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 windows_tree=${1:-$root/build-windows}
@@ -35,7 +36,7 @@ quiet cmake --build "$work/arm" -j"$jobs" --target perma
 quiet ctest --test-dir "$work/arm" -R 'perma_device_(undefined|halfword|checksum-loop|text-size)' \
     --no-tests=error --output-on-failure
 
-step "every Windows test needs the wine prefix brought up first"
+step "every Windows test needs the wine prefix brought up first, and starts through wine-retry"
 [[ -f $windows_tree/CTestTestfile.cmake ]] ||
     fail "no Windows build in $windows_tree: run cmake --workflow --preset windows first"
 ctest --test-dir "$windows_tree" --show-only=json-v1 >"$work/tests.json" 2>"$log" ||
@@ -45,6 +46,7 @@ file(READ ${JSON} json)
 string(JSON count LENGTH "${json}" tests)
 set(setup OFF)
 set(unguarded "")
+set(unretried "")
 math(EXPR last "${count} - 1")
 foreach(i RANGE ${last})
     string(JSON name GET "${json}" tests ${i} name)
@@ -67,6 +69,10 @@ foreach(i RANGE ${last})
     if(NOT needs)
         list(APPEND unguarded ${name})
     endif()
+    string(JSON program GET "${json}" tests ${i} command 0)
+    if(NOT name STREQUAL "wine_prefix" AND NOT program MATCHES "/wine-retry$")
+        list(APPEND unretried ${name})
+    endif()
 endforeach()
 if(NOT setup)
     message(FATAL_ERROR "no test sets the wine prefix up")
@@ -74,8 +80,47 @@ endif()
 if(unguarded)
     message(FATAL_ERROR "tests that do not wait for the wine prefix: ${unguarded}")
 endif()
-message(STATUS "${count} tests, each after the wine prefix is up")
+if(unretried)
+    message(FATAL_ERROR "tests started without wine-retry: ${unretried}")
+endif()
+message(STATUS "${count} tests, each after the wine prefix is up, through wine-retry")
 CMAKE
 cmake -DJSON="$work/tests.json" -P "$work/fixtures.cmake" || fail "Windows tests without the fixture"
+
+step "wine-retry: a silent status 1 is started again, anything else is not"
+retry=$root/cmake/wine-retry
+fake="$work/fake-wine"
+# The fake wine fails silently on its first N starts (N in the file starts), then runs its
+# arguments; every start is counted.
+cat >"$fake" <<'SH'
+#!/bin/sh
+n=$(cat "$STARTS"); echo "$n" >"$STARTS.left"
+echo x >>"$STARTS.count"
+if [ "$n" -gt 0 ]; then echo $((n - 1)) >"$STARTS"; exit 1; fi
+exec "$@"
+SH
+chmod +x "$fake"
+export STARTS="$work/starts"
+# silent failures, program, expected status, expected output, expected starts
+while IFS='|' read -r silent program status output starts; do
+    echo "$silent" >"$STARTS"
+    rm -f "$STARTS.count"
+    set +e
+    got=$("$retry" "$fake" sh -c "$program" 2>&1)
+    got_status=$?
+    set -e
+    got_starts=$(wc -l <"$STARTS.count")
+    [[ $got_status == "$status" && $got == "$output" && $got_starts == "$starts" ]] ||
+        fail "wine-retry, $silent silent failures, '$program': status $got_status, output '$got', $got_starts starts"
+done <<'CASES'
+0|echo ok|0|ok|1
+1|echo ok|0|ok|2
+2|echo ok >&2|0|ok|3
+3|echo ok|1||3
+0|echo no; exit 1|1|no|1
+0|echo no >&2; exit 1|1|no|1
+0|exit 1|1||3
+0|exit 9|9||1
+CASES
 
 step "all checks passed"

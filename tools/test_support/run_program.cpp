@@ -68,11 +68,14 @@ RunResult RunProgram(const std::string& program, const fs::path& dir, const std:
                                 args + " >" + Arg(out.u8string()) + " 2>" + Arg(err.u8string()) +
                                 " <NUL\"";
     // -1: the command interpreter itself did not start; 9009: it started but could not start
-    // the program. Wine can fail either way when many processes start at once; the program
-    // never ran, so start it again.
+    // the program; 1 with no output at all: wine failed to start it (the tools print a
+    // message with every failure). Wine can fail these ways when many processes start at
+    // once; the program never ran, so start it again. A real failure fails again.
     for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
         run.status = ::_wsystem(Wide(command).c_str());
-        if (run.status != -1 && run.status != kNotStarted) {
+        const bool silentFailure =
+            run.status == 1 && ReadFile(out).empty() && ReadFile(err).empty();
+        if (run.status != -1 && run.status != kNotStarted && !silentFailure) {
             break;
         }
     }
