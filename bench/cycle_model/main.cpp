@@ -34,7 +34,8 @@ namespace {
 
 using namespace cycle_model;
 
-constexpr Window kImageWindow{0x0E004004, 0x0E004391};
+constexpr Window kImageWindow{kSramBegin + perma_layout::kImageStart,
+                              kSramBegin + perma_layout::kImageStart + perma_layout::kImageSize};
 constexpr int kSramCyclesPerAccess = 5;  // the floor: the bus cycles of the SRAM accesses
 
 struct Options {

@@ -1,15 +1,12 @@
 // The operations the device benchmark measures, one row each: a further operation is one
-// more row; every accessor has one. Each runs once between the trace markers, on an image its
-// `prepare` left.
+// more row, and every accessor of the layout has one. Each runs once between the trace
+// markers, on an image its `prepare` left.
 #pragma once
-
-#include <array>
-#include <cstddef>
-#include <utility>
 
 #include "hypso_altitude.h"
 #include "perma.h"
 #include "perma_cases.h"
+#include "perma_layout.h"
 #include "test_image.h"
 
 namespace perma_bench {
@@ -19,14 +16,13 @@ constexpr long kNoGoal = -1;
 using StoreSink = void (*)(perma_model::Store);
 
 struct Operation {
-    const char* name;  // one word with `verb`: the trace tool reads it back
+    const char* name;  // one word: the trace tool reads it back
     void (*prepare)();
     void (*run)();
     long cycleGoal;     // model cycles, or kNoGoal
     long sramReadGoal;  // backup SRAM loads, or kNoGoal
     // Passes each store the operation must make, in order, when they are known.
     void (*expectedStores)(StoreSink sink) = nullptr;
-    const char* verb = "";  // "Read" or "Write" before an accessor's name
 };
 
 inline CPerma gPerma;
@@ -43,7 +39,23 @@ inline void RandomConsistentImage() {
 
 inline void Nothing() {}
 
-constexpr Operation kStoreOperations[] = {
+// Every accessor is measured on record 3; a write stores 1500, of which a byte field keeps
+// the low 8 bits.
+constexpr int kRecord = 3;
+constexpr int kWritten = 1500;
+
+#define PERMA_BENCH_READ_SETTING(name, ...) \
+    {"Read" #name, RandomConsistentImage, [] { gSink = gPerma.Read##name(); }, kNoGoal, kNoGoal},
+#define PERMA_BENCH_WRITE_SETTING(name, ...) \
+    {"Write" #name, RandomConsistentImage, [] { gPerma.Write##name(kWritten); }, kNoGoal, kNoGoal},
+#define PERMA_BENCH_READ_FIELD(name, ...)                                                      \
+    {"Read" #name, RandomConsistentImage, [] { gSink = gPerma.Read##name(kRecord); }, kNoGoal, \
+     kNoGoal},
+#define PERMA_BENCH_WRITE_FIELD(name, ...)                                                         \
+    {"Write" #name, RandomConsistentImage, [] { gPerma.Write##name(kRecord, kWritten); }, kNoGoal, \
+     kNoGoal},
+
+constexpr Operation kOperations[] = {
     // The call of an operation that does nothing: what every row below includes.
     {"call", Nothing, [] {}, kNoGoal, kNoGoal},
     // Each data byte and the checksum byte once.
@@ -53,50 +65,11 @@ constexpr Operation kStoreOperations[] = {
      [](StoreSink sink) { perma_model::FactoryResetStores(sink); }},
     {"UpdateChecksum", RandomConsistentImage, [] { gPerma.UpdateChecksum(); }, kNoGoal, kNoGoal},
     {"WriteByte", RandomConsistentImage, [] { gPerma.WriteByte(100, 7); }, kNoGoal, kNoGoal},
-    {"WriteWord", RandomConsistentImage, [] { gPerma.WriteWord(100, 1500); }, kNoGoal, kNoGoal},
+    {"WriteWord", RandomConsistentImage, [] { gPerma.WriteWord(100, kWritten); }, kNoGoal, kNoGoal},
     {"ReadWord", RandomConsistentImage, [] { gSink = gPerma.ReadWord(100); }, kNoGoal, kNoGoal},
-};
-
-// Every setting's and every record field's accessors, of record 3.
-constexpr int kRecord = 3;
-constexpr int kWritten = 1500;  // a byte field stores its low 8 bits
-
-template <int k>
-void ReadSetting() {
-    gSink = perma_cases::kSettings[k].read(gPerma);
-}
-template <int k>
-void WriteSetting() {
-    perma_cases::kSettings[k].write(gPerma, kWritten);
-}
-template <int k>
-void ReadField() {
-    gSink = perma_cases::kFields[k].read(gPerma, kRecord);
-}
-template <int k>
-void WriteField() {
-    perma_cases::kFields[k].write(gPerma, kRecord, kWritten);
-}
-
-template <std::size_t... s, std::size_t... f>
-constexpr auto AccessorRows(std::index_sequence<s...>, std::index_sequence<f...>) {
-    using perma_cases::kFields;
-    using perma_cases::kSettings;
-    const auto row = [](const char* verb, const char* name, void (*run)()) {
-        return Operation{name, RandomConsistentImage, run, kNoGoal, kNoGoal, nullptr, verb};
-    };
-    return std::array<Operation, 2 * (sizeof...(s) + sizeof...(f))>{
-        row("Read", kSettings[s].name, ReadSetting<s>)...,
-        row("Write", kSettings[s].name, WriteSetting<s>)...,
-        row("Read", kFields[f].name, ReadField<f>)...,
-        row("Write", kFields[f].name, WriteField<f>)...};
-}
-
-constexpr auto kAccessorOperations =
-    AccessorRows(std::make_index_sequence<perma_cases::kSettingCount>(),
-                 std::make_index_sequence<perma_cases::kFieldCount>());
-
-constexpr Operation kOtherOperations[] = {
+    // Every accessor of the layout.
+    PERMA_SETTINGS(PERMA_BENCH_READ_SETTING) PERMA_SETTINGS(PERMA_BENCH_WRITE_SETTING)
+        PERMA_RECORD_FIELDS(PERMA_BENCH_READ_FIELD) PERMA_RECORD_FIELDS(PERMA_BENCH_WRITE_FIELD)
     // The altitude of a measurement, and the table chosen at a known height (500 m).
     {"HypsoAltitudeCm", Nothing, [] { gSink = HypsoAltitudeCm(20, gPressurePa); }, kNoGoal,
      kNoGoal},
@@ -107,25 +80,9 @@ constexpr Operation kOtherOperations[] = {
      kNoGoal},
 };
 
-template <std::size_t a, std::size_t b, std::size_t c>
-constexpr std::array<Operation, a + b + c> Joined(const Operation (&first)[a],
-                                                  const std::array<Operation, b>& second,
-                                                  const Operation (&third)[c]) {
-    std::array<Operation, a + b + c> all{};
-    std::size_t at = 0;
-    for (const Operation& op : first) {
-        all[at++] = op;
-    }
-    for (const Operation& op : second) {
-        all[at++] = op;
-    }
-    for (const Operation& op : third) {
-        all[at++] = op;
-    }
-    return all;
-}
-
-// Every row, in order.
-constexpr auto kOperations = Joined(kStoreOperations, kAccessorOperations, kOtherOperations);
+#undef PERMA_BENCH_WRITE_FIELD
+#undef PERMA_BENCH_READ_FIELD
+#undef PERMA_BENCH_WRITE_SETTING
+#undef PERMA_BENCH_READ_SETTING
 
 }  // namespace perma_bench

@@ -29,7 +29,7 @@ extern "C" [[noreturn]] void Reset() {
     perma.WriteLZAltM(i, 610);
     perma.WriteMaxCRCm(i, 420);
     perma.WriteMaxSRCm(i, 380);
-    perma.WriteCurInx(i + 1 < 50 ? i + 1 : 0);
+    perma.WriteCurInx(i + 1 < CPerma::kRecordCount ? i + 1 : 0);
     for (;;) {
     }
 }

@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
     int index = 0;
     for (const perma_bench::Operation& op : perma_bench::kOperations) {
         if (list) {
-            std::printf("op %d %s%s %ld %ld\n", index++, op.verb, op.name, op.cycleGoal,
-                        op.sramReadGoal);
+            std::printf("op %d %s %ld %ld\n", index++, op.name, op.cycleGoal, op.sramReadGoal);
             if (op.expectedStores != nullptr) {
                 op.expectedStores(
                     [](perma_model::Store s) { std::printf("store %d %d\n", s.offset, s.value); });

@@ -1,7 +1,6 @@
 // The benchmark's operations on the host, their backup memory accesses counted through the
 // tap: the same SRAM reads and stores as the device trace shows, against the same goals.
 #include <cstdio>
-#include <cstring>
 
 #include "bench_ops.h"
 #include "probe.h"
@@ -21,8 +20,7 @@ int main() {
         }
         const bool readsOver = op.sramReadGoal != perma_bench::kNoGoal && reads > op.sramReadGoal;
         over = over || readsOver;
-        const int width = 24 - static_cast<int>(std::strlen(op.verb));
-        std::printf("%s%-*s %6ld SRAM reads", op.verb, width, op.name, reads);
+        std::printf("%-24s %6ld SRAM reads", op.name, reads);
         if (op.sramReadGoal != perma_bench::kNoGoal) {
             std::printf(readsOver ? " OVER goal <= %ld" : " goal <= %ld", op.sramReadGoal);
         }
