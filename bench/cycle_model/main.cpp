@@ -25,10 +25,10 @@
 #include <string>
 #include <vector>
 
-#include "bench_report.h"
 #include "cycle_model.h"
 #include "link_map.h"
 #include "listing.h"
+#include "trace_walk.h"
 
 namespace {
 

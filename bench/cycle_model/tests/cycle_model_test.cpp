@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_report.h"
 #include "listing.h"
+#include "trace_walk.h"
 
 namespace {
 

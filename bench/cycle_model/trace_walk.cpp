@@ -1,4 +1,4 @@
-#include "bench_report.h"
+#include "trace_walk.h"
 
 #include <cstdio>
 #include <set>
