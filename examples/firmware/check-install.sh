@@ -286,7 +286,7 @@ build "$tree"
 "$tree/firmware" >/dev/null || fail "example built from the source tree"
 one_table nm "$tree/firmware"
 build "$tree" --target help
-for t in perma_tests hypso_tests permatool permatool_tests; do
+for t in perma_tests hypso_tests permatool permatool_tests perma_tap_counts perma_cycles_tests; do
     ! grep -q "\.\.\. $t\$" "$log" || fail "the subproject defines $t"
 done
 ! grep -rqs add_test "$tree/perma" --include=CTestTestfile.cmake || fail "the subproject registers tests"
@@ -302,6 +302,8 @@ built "Generating altitude tables hypso15.txt for firmware" || fail "no tables i
 is_arm "$tree/firmware"
 one_table arm-none-eabi-nm "$tree/firmware"
 build "$tree" --target help
-! grep -q "perma_device_tests" "$log" || fail "the ARM subproject defines perma_device_tests"
+for t in perma_device_tests perma_bench perma_cycles_host hypso_altitude_cost; do
+    ! grep -q "\.\.\. $t\$" "$log" || fail "the ARM subproject defines $t"
+done
 
 step "all checks passed"

@@ -4,7 +4,7 @@
 # copy and new file each flushed, link of the older backup, two renames, directory flush),
 # as ratios of whole-process wall times measured in turn, with the file system they ran on.
 # Not a test: the ratios depend on the machine and its load.
-#   tools/bench/run.sh [BUILD_DIR [WORK_DIR [PAIRS]]]
+#   bench/tools/run.sh [BUILD_DIR [WORK_DIR [PAIRS]]]
 # BUILD_DIR holds the built tools (default build/); WORK_DIR is where the files are written
 # (default a new directory in BUILD_DIR: the file system under test); PAIRS defaults to 40.
 set -euo pipefail

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_report.h"
 #include "listing.h"
+#include "trace_walk.h"
 
 namespace {
 
@@ -110,6 +110,20 @@ TEST(CycleModel, InstructionCosts) {
     }
 }
 
+// One thumb instruction of a qemu trace, with the registers the walker reads.
+std::string entry(std::uint32_t pc, std::uint32_t r0, std::uint32_t r3, std::uint32_t lr) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Trace 0: 0x7f0000000000 [00000480/%08x/00000020/ff200000] \n"
+                  "R00=%08x R01=00000000 R02=00000000 R03=%08x\n"
+                  "R04=00000000 R05=00000000 R06=00000000 R07=00000000\n"
+                  "R08=00000000 R09=00000000 R10=00000000 R11=00000000\n"
+                  "R12=00000000 R13=03007f00 R14=%08x R15=%08x\n"
+                  "PSR=00000030 ---T usr32\n",
+                  pc, r0, r3, lr, pc);
+    return std::string(text);
+}
+
 // The markers bound what is measured, and an access wider than a byte from the checked code
 // is reported with where it ran.
 TEST(WalkTrace, MeasuresBetweenMarkersAndReportsWideAccesses) {
@@ -124,18 +138,6 @@ TEST(WalkTrace, MeasuresBetweenMarkersAndReportsWideAccesses) {
         "    8008:\t4770      \tbx\tlr\n");
     const Listing listing = ReadListing(listingText);
     // begin(2) returning to 0x8004, the two stores, then end(2).
-    auto entry = [](std::uint32_t pc, std::uint32_t r0, std::uint32_t r3, std::uint32_t lr) {
-        char text[512];
-        std::snprintf(text, sizeof text,
-                      "Trace 0: 0x7f0000000000 [00000480/%08x/00000020/ff200000] \n"
-                      "R00=%08x R01=00000000 R02=00000000 R03=%08x\n"
-                      "R04=00000000 R05=00000000 R06=00000000 R07=00000000\n"
-                      "R08=00000000 R09=00000000 R10=00000000 R11=00000000\n"
-                      "R12=00000000 R13=03007f00 R14=%08x R15=%08x\n"
-                      "PSR=00000030 ---T usr32\n",
-                      pc, r0, r3, lr, pc);
-        return std::string(text);
-    };
     std::istringstream trace(entry(0x8000, 2, 0, 0x8005) + entry(0x8004, 0, 0x0E004010, 0) +
                              entry(0x8006, 0, 0x0E004010, 0) + entry(0x8008, 0, 0, 0x8003) +
                              entry(0x8002, 2, 0, 0));
@@ -150,6 +152,48 @@ TEST(WalkTrace, MeasuresBetweenMarkersAndReportsWideAccesses) {
     ASSERT_EQ(figures.violations.size(), 1u);
     EXPECT_EQ(figures.violations[0].where, "store+0x2");
     EXPECT_EQ(figures.violations[0].access.bytes, 2);
+}
+
+// Each call of a watched function counts from its entry until its caller runs again: the
+// return and what it calls are in it, the call and what the caller does next are not, and
+// a function that is not watched is not counted.
+TEST(WalkTrace, CountsEachCallOfAWatchedFunction) {
+    std::istringstream listingText(
+        "00008000 <main>:\n"
+        "    8000:\tf000 f806 \tbl\t8010 <lookup>\n"
+        "    8004:\tf000 f808 \tbl\t8018 <leaf>\n"
+        "    8008:\tf000 f802 \tbl\t8010 <lookup>\n"
+        "    800c:\te7fe      \tb.n\t800c <main+0xc>\n"
+        "00008010 <lookup>:\n"
+        "    8010:\tb500      \tpush\t{lr}\n"
+        "    8012:\tf000 f801 \tbl\t8018 <leaf>\n"
+        "    8016:\tbd00      \tpop\t{pc}\n"
+        "00008018 <leaf>:\n"
+        "    8018:\t3001      \tadds\tr0, #1\n"
+        "    801a:\t4770      \tbx\tlr\n");
+    const Listing listing = ReadListing(listingText);
+    // lookup, leaf, lookup; each pc with the link register it runs with.
+    const std::uint32_t steps[][2] = {
+        {0x8000, 0},      {0x8010, 0x8005}, {0x8012, 0x8005}, {0x8018, 0x8017}, {0x801a, 0x8017},
+        {0x8016, 0x8017}, {0x8004, 0x8005}, {0x8018, 0x8009}, {0x801a, 0x8009}, {0x8008, 0x8009},
+        {0x8010, 0x800d}, {0x8012, 0x800d}, {0x8018, 0x8017}, {0x801a, 0x8017}, {0x8016, 0x8017},
+        {0x800c, 0x800d}, {0x800c, 0x800d}};
+    std::string text;
+    for (const auto& s : steps) {
+        text += entry(s[0], 0, 0, s[1]);
+    }
+    std::istringstream trace(text);
+    const TraceFigures figures =
+        WalkTrace(trace, listing, kMap, {}, {0x0E004004, 0x0E004391}, {"lookup"});
+    ASSERT_EQ(figures.calls.size(), 2u);
+    for (const Call& call : figures.calls) {
+        EXPECT_EQ(call.function, "lookup");
+        // push, the bl pair, adds, bx lr, pop {pc}
+        EXPECT_EQ(call.figures.instructions, 6);
+        EXPECT_EQ(call.figures.takenBranches, 3);
+        // push 3 + 1; bl 5 + 3 + 8; adds 3; bx 3 + 8; pop 3 + 1 + 1 + 8
+        EXPECT_EQ(call.figures.cycles, 4 + 16 + 3 + 11 + 13);
+    }
 }
 
 }  // namespace

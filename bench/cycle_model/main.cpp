@@ -8,10 +8,14 @@
 //       single byte inside the image window
 //   perma_cycles store-code --map MAP --archive libperma.a --goal BYTES
 //       bytes of code and constants the archive put into a firmware
+//   perma_cycles calls --listing L --trace T --map MAP --functions F1,F2,...
+//       figures of every call of the named functions, in the order they ran, and their
+//       code bytes
 //
 // Exit status 0 when every figure is within its goal and no access is wider than a byte,
 // 1 otherwise, 2 for unusable arguments or files.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -21,16 +25,17 @@
 #include <string>
 #include <vector>
 
-#include "bench_report.h"
 #include "cycle_model.h"
 #include "link_map.h"
 #include "listing.h"
+#include "trace_walk.h"
 
 namespace {
 
 using namespace cycle_model;
 
-constexpr Window kImageWindow{0x0E004004, 0x0E004391};
+constexpr Window kImageWindow{kSramBegin + perma_layout::kImageStart,
+                              kSramBegin + perma_layout::kImageStart + perma_layout::kImageSize};
 constexpr int kSramCyclesPerAccess = 5;  // the floor: the bus cycles of the SRAM accesses
 
 struct Options {
@@ -146,13 +151,16 @@ bool OpenMap(const Options& o, std::vector<InputSection>& sections) {
     return ReadOption(o, "map", "link map", ReadLinkMap, sections);
 }
 
+// Code and constants: what a link puts into ROM.
+bool IsCode(const InputSection& s) {
+    return s.name.compare(0, 5, ".text") == 0 || s.name.compare(0, 7, ".rodata") == 0;
+}
+
 // Code and constants of the program: everything below the first writable section.
 MemoryMap ProgramMemory(const std::vector<InputSection>& sections) {
     MemoryMap map{0xFFFFFFFFu, 0, kSramBegin, kSramEnd};
     for (const InputSection& s : sections) {
-        const bool readOnly =
-            s.name.compare(0, 5, ".text") == 0 || s.name.compare(0, 7, ".rodata") == 0;
-        if (readOnly && s.address < kSramBegin) {
+        if (IsCode(s) && s.address < kSramBegin) {
             map.romBegin = std::min(map.romBegin, s.address);
             map.romEnd = std::max(map.romEnd, s.address + s.bytes);
         }
@@ -199,28 +207,77 @@ int ReportViolations(const TraceFigures& figures, const std::string& archive) {
     return 1;
 }
 
-bool Walk(const Options& o, TraceFigures& figures) {
+// A watched function is named as its listing names it.
+std::vector<std::string> Functions(const std::string& list) {
+    std::vector<std::string> names;
+    std::istringstream in(list);
+    std::string name;
+    while (std::getline(in, name, ',')) {
+        if (!name.empty()) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+bool Walk(const Options& o, TraceFigures& figures, std::vector<InputSection>& sections) {
     Listing listing;
-    std::vector<InputSection> sections;
     if (!OpenListing(o, listing) || !OpenMap(o, sections)) {
         return false;
     }
-    const std::vector<CodeRange> checked = ArchiveCode(sections, o.Get("archive"));
-    if (checked.empty()) {
-        std::cerr << "perma_cycles: the link map has no code from '" << o.Get("archive") << "'\n";
-        return false;
+    const std::vector<std::string> watched = Functions(o.Get("functions"));
+    for (const std::string& name : watched) {
+        if (listing.functions.count(name) == 0) {
+            std::cerr << "perma_cycles: no function '" << name << "' in the listing\n";
+            return false;
+        }
+    }
+    std::vector<CodeRange> checked;
+    if (watched.empty()) {
+        checked = ArchiveCode(sections, o.Get("archive"));
+        if (checked.empty()) {
+            std::cerr << "perma_cycles: the link map has no code from '" << o.Get("archive")
+                      << "'\n";
+            return false;
+        }
     }
     std::ifstream trace(o.Get("trace"));
     if (!trace) {
         std::cerr << "perma_cycles: cannot read the trace '" << o.Get("trace") << "'\n";
         return false;
     }
-    figures = WalkTrace(trace, listing, ProgramMemory(sections), checked, kImageWindow);
+    figures = WalkTrace(trace, listing, ProgramMemory(sections), checked, kImageWindow, watched);
     if (figures.steps == 0) {
         std::cerr << "perma_cycles: the trace holds no instruction\n";
         return false;
     }
     return true;
+}
+
+// Whether the section holds the function `name`: ".text.CostEntryCm" for a C function,
+// ".text._ZN6CPerma11BadChecksumEv" (the name as a mangled identifier) for "BadChecksum".
+bool NamedAfter(const InputSection& s, const std::string& name) {
+    const auto dot = s.name.find('.', 1);
+    if (dot != std::string::npos && s.name.compare(dot + 1, std::string::npos, name) == 0) {
+        return true;
+    }
+    const std::string mangled = std::to_string(name.size()) + name;
+    const auto at = s.name.find(mangled);
+    return at != std::string::npos && at > 0 &&
+           !std::isdigit(static_cast<unsigned char>(s.name[at - 1]));
+}
+
+// Bytes of the code and constants of the function `name`, from the archive when one is
+// given.
+long CodeBytes(const std::vector<InputSection>& sections, const std::string& archive,
+               const std::string& name) {
+    long bytes = 0;
+    for (const InputSection& s : sections) {
+        if (IsCode(s) && NamedAfter(s, name) && (archive.empty() || FromArchive(s, archive))) {
+            bytes += s.bytes;
+        }
+    }
+    return bytes;
 }
 
 int Bench(const Options& o) {
@@ -231,7 +288,8 @@ int Bench(const Options& o) {
         std::cerr << "perma_cycles: no operations listed in '" << o.Get("ops") << "'\n";
         return 2;
     }
-    if (!Walk(o, figures)) {
+    std::vector<InputSection> sections;
+    if (!Walk(o, figures, sections)) {
         return 2;
     }
     bool over = false;
@@ -258,6 +316,10 @@ int Bench(const Options& o) {
             std::printf("%-24s %9s floor cycles, x%.2f of it\n", "", WithCommas(floor).c_str(),
                         static_cast<double>(f.cycles) / static_cast<double>(floor));
         }
+        const long code = CodeBytes(sections, o.Get("archive"), op.name);
+        if (code > 0) {
+            std::printf("%-24s %9s code bytes\n", "", WithCommas(code).c_str());
+        }
         if (!op.stores.empty() && !StoresAsExpected(op, figures.stores[op.index])) {
             over = true;
         }
@@ -272,10 +334,27 @@ int Bench(const Options& o) {
 
 int Check(const Options& o) {
     TraceFigures figures;
-    if (!Walk(o, figures)) {
+    std::vector<InputSection> sections;
+    if (!Walk(o, figures, sections)) {
         return 2;
     }
     return ReportViolations(figures, o.Get("archive"));
+}
+
+int Calls(const Options& o) {
+    TraceFigures figures;
+    std::vector<InputSection> sections;
+    if (o.Get("functions").empty() || !Walk(o, figures, sections)) {
+        return 2;
+    }
+    for (const Call& c : figures.calls) {
+        std::printf("call %s %ld instructions %ld cycles\n", c.function.c_str(),
+                    c.figures.instructions, c.figures.cycles);
+    }
+    for (const std::string& name : Functions(o.Get("functions"))) {
+        std::printf("code %s %ld bytes\n", name.c_str(), CodeBytes(sections, "", name));
+    }
+    return 0;
 }
 
 int StoreCode(const Options& o) {
@@ -290,11 +369,9 @@ int StoreCode(const Options& o) {
         if (!FromArchive(s, o.Get("archive")) || s.bytes == 0) {
             continue;
         }
-        const bool isText = s.name.compare(0, 5, ".text") == 0;
-        const bool isConstant = s.name.compare(0, 7, ".rodata") == 0;
-        if (isText || isConstant) {
+        if (IsCode(s)) {
             std::printf("  %5u  %s\n", static_cast<unsigned>(s.bytes), s.name.c_str());
-            (isText ? text : constants) += s.bytes;
+            (s.name.compare(0, 5, ".text") == 0 ? text : constants) += s.bytes;
         }
     }
     bool over = false;
@@ -308,7 +385,7 @@ int StoreCode(const Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::cerr << "usage: perma_cycles bench|check|store-code --option value ...\n";
+        std::cerr << "usage: perma_cycles bench|check|store-code|calls --option value ...\n";
         return 2;
     }
     if (options.command == "bench") {
@@ -319,6 +396,9 @@ int main(int argc, char** argv) {
     }
     if (options.command == "store-code") {
         return StoreCode(options);
+    }
+    if (options.command == "calls") {
+        return Calls(options);
     }
     std::cerr << "perma_cycles: unknown command '" << options.command << "'\n";
     return 2;

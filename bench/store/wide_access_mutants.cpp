@@ -2,16 +2,18 @@
 
 #include <cstdint>
 
+#include "perma_layout.h"
+
 namespace perma_mutants {
 
 namespace {
 
-constexpr std::uintptr_t kImage = 0x0E004004;
-constexpr int kImageWords = 224;  // of the 227 whole words
+constexpr std::uintptr_t kImage = perma_layout::kBackupAddress + perma_layout::kImageStart;
 
 struct Quad {
     std::uint32_t word[4];
 };
+constexpr int kImageQuads = perma_layout::kImageSize / sizeof(Quad);  // whole quads
 
 }  // namespace
 
@@ -21,13 +23,14 @@ Quad gZeroQuad;
 
 void ZeroImageByWords() noexcept {
     Quad* quad = reinterpret_cast<Quad*>(kImage);
-    for (int k = 0; k < kImageWords / 4; ++k) {
+    for (int k = 0; k < kImageQuads; ++k) {
         *quad++ = gZeroQuad;
     }
 }
 
 void StoreHalfword() noexcept {
-    constexpr int kMaxAltMOfRecord3 = 72;
+    constexpr int kMaxAltMOfRecord3 =
+        perma_layout::RecordFieldOffset(3, perma_layout::kFieldMaxAltM);
     *reinterpret_cast<volatile std::uint16_t*>(kImage + kMaxAltMOfRecord3) = 1500;
 }
 

@@ -13,6 +13,7 @@
 
 #include "data_access.h"
 #include "listing.h"
+#include "perma_layout.h"
 #include "qemu_trace.h"
 
 namespace cycle_model {
@@ -26,8 +27,8 @@ struct MemoryMap {
     bool InRom(const DataAccess& a) const { return a.address >= romBegin && a.address < romEnd; }
 };
 
-constexpr std::uint32_t kSramBegin = 0x0E000000;
-constexpr std::uint32_t kSramEnd = 0x0E010000;
+constexpr std::uint32_t kSramBegin = perma_layout::kBackupAddress;
+constexpr std::uint32_t kSramEnd = perma_layout::kBackupAddress + perma_layout::kBackupSize;
 
 struct Figures {
     long instructions = 0;  // thumb instructions: a bl pair counts two

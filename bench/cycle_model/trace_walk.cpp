@@ -1,4 +1,4 @@
-#include "bench_report.h"
+#include "trace_walk.h"
 
 #include <cstdio>
 #include <set>
@@ -52,8 +52,16 @@ std::string FunctionAt(const Listing& listing, std::uint32_t address) {
 }
 
 TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const MemoryMap& map,
-                       const std::vector<CodeRange>& checked, const Window& window) {
+                       const std::vector<CodeRange>& checked, const Window& window,
+                       const std::vector<std::string>& watched) {
     TraceFigures out;
+    std::map<std::uint32_t, std::string> entries;  // of the watched functions
+    for (const std::string& name : watched) {
+        const auto it = listing.functions.find(name);
+        if (it != listing.functions.end()) {
+            entries[it->second] = name;
+        }
+    }
     CycleModel model(map);
     const std::uint32_t begin = Marker(listing, kBeginMarker);
     const std::uint32_t end = Marker(listing, kEndMarker);
@@ -67,6 +75,9 @@ TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const Memory
     const Instruction* previousInsn = nullptr;
     std::vector<DataAccess> previousAccesses;
     int previousOperation = -1;
+    int call = -1;  // index into out.calls
+    std::uint32_t callReturn = 0;
+    int previousCall = -1;
 
     std::set<std::uint32_t> ran;  // instructions of the checked code
     Step step;
@@ -80,6 +91,20 @@ TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const Memory
             const Figures f = model.Execute(*previousInsn, previousAccesses, previous, taken);
             if (previousOperation >= 0) {
                 out.operations[previousOperation] += f;
+            }
+            if (previousCall >= 0) {
+                out.calls[static_cast<std::size_t>(previousCall)].figures += f;
+            }
+        }
+        if (call >= 0 && step.pc == callReturn) {
+            call = -1;
+        }
+        if (call < 0) {
+            const auto entry = entries.find(step.pc);
+            if (entry != entries.end()) {
+                out.calls.push_back({entry->second, {}});
+                call = static_cast<int>(out.calls.size()) - 1;
+                callReturn = step.r[14] & ~1u;
             }
         }
         if (step.pc == begin) {
@@ -125,6 +150,7 @@ TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const Memory
         previousInsn = insn;
         previousAccesses = accesses;
         previousOperation = operation;
+        previousCall = call;
         havePrevious = true;
     }
     for (const auto& [pc, insn] : listing.instructions) {

@@ -1,6 +1,6 @@
-/* What a call costs on the handheld: CountInstructions.cmake runs this under qemu-arm, one
-   instruction a step, and counts the instructions from each entry of a Cost function until
-   main runs again. The floor is the bare read of the entry at or above the pressure. The
+/* What a call costs on the handheld: RunTrace.cmake runs this under qemu-arm, one
+   instruction a step, and the trace tool counts each call of a Cost function from its entry
+   until main runs again. The floor is the bare read of the entry at or above the pressure. The
    printed pressures name the calls in order. The table choice is in a unit of its own, so
    that here the look-up has one caller and is compiled into it, as in a firmware. */
 #include "altitude_cost.h"

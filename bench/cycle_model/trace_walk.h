@@ -1,5 +1,6 @@
-// Walks a trace: model figures for each marked operation, and every access the code of one
-// archive makes to backup SRAM that is not a single byte inside the store's window.
+// Walks a trace: model figures for each marked operation and for each call of the watched
+// functions, and every access the code of one archive makes to backup SRAM that is not a
+// single byte inside the store's window.
 #pragma once
 
 #include <cstdint>
@@ -37,8 +38,16 @@ struct ImageStore {
     bool operator==(const ImageStore& o) const { return offset == o.offset && value == o.value; }
 };
 
+// One call of a watched function: from its first instruction until its caller runs again,
+// the return included and the call instruction not.
+struct Call {
+    std::string function;
+    Figures figures;
+};
+
 struct TraceFigures {
     std::map<int, Figures> operations;              // by the index the program gave
+    std::vector<Call> calls;                        // in the order they ran
     std::map<int, std::vector<ImageStore>> stores;  // each operation's byte stores, in order
     std::vector<Violation> violations;
     long steps = 0;
@@ -56,7 +65,8 @@ std::vector<CodeRange> ArchiveCode(const std::vector<InputSection>& sections,
                                    const std::string& archive);
 
 TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const MemoryMap& map,
-                       const std::vector<CodeRange>& checked, const Window& window);
+                       const std::vector<CodeRange>& checked, const Window& window,
+                       const std::vector<std::string>& watched = {});
 
 // "_ZN6CPerma11BadChecksumEv+0x6"
 std::string FunctionAt(const Listing& listing, std::uint32_t address);

@@ -1,10 +1,12 @@
 // The operations the device benchmark measures, one row each: a further operation is one
-// more row. Each runs once between the trace markers, on an image its `prepare` left.
+// more row, and every accessor of the layout has one. Each runs once between the trace
+// markers, on an image its `prepare` left.
 #pragma once
 
 #include "hypso_altitude.h"
 #include "perma.h"
 #include "perma_cases.h"
+#include "perma_layout.h"
 #include "test_image.h"
 
 namespace perma_bench {
@@ -37,6 +39,22 @@ inline void RandomConsistentImage() {
 
 inline void Nothing() {}
 
+// Every accessor is measured on record 3; a write stores 1500, of which a byte field keeps
+// the low 8 bits.
+constexpr int kRecord = 3;
+constexpr int kWritten = 1500;
+
+#define PERMA_BENCH_READ_SETTING(name, ...) \
+    {"Read" #name, RandomConsistentImage, [] { gSink = gPerma.Read##name(); }, kNoGoal, kNoGoal},
+#define PERMA_BENCH_WRITE_SETTING(name, ...) \
+    {"Write" #name, RandomConsistentImage, [] { gPerma.Write##name(kWritten); }, kNoGoal, kNoGoal},
+#define PERMA_BENCH_READ_FIELD(name, ...)                                                      \
+    {"Read" #name, RandomConsistentImage, [] { gSink = gPerma.Read##name(kRecord); }, kNoGoal, \
+     kNoGoal},
+#define PERMA_BENCH_WRITE_FIELD(name, ...)                                                         \
+    {"Write" #name, RandomConsistentImage, [] { gPerma.Write##name(kRecord, kWritten); }, kNoGoal, \
+     kNoGoal},
+
 constexpr Operation kOperations[] = {
     // The call of an operation that does nothing: what every row below includes.
     {"call", Nothing, [] {}, kNoGoal, kNoGoal},
@@ -46,8 +64,12 @@ constexpr Operation kOperations[] = {
     {"WriteDefaults", RandomConsistentImage, [] { gPerma.WriteDefaults(); }, 45000, 0,
      [](StoreSink sink) { perma_model::FactoryResetStores(sink); }},
     {"UpdateChecksum", RandomConsistentImage, [] { gPerma.UpdateChecksum(); }, kNoGoal, kNoGoal},
-    {"ReadCurInx", RandomConsistentImage, [] { gSink = gPerma.ReadCurInx(); }, kNoGoal, kNoGoal},
-    {"WriteMaxAltM", RandomConsistentImage, [] { gPerma.WriteMaxAltM(3, 1500); }, kNoGoal, kNoGoal},
+    {"WriteByte", RandomConsistentImage, [] { gPerma.WriteByte(100, 7); }, kNoGoal, kNoGoal},
+    {"WriteWord", RandomConsistentImage, [] { gPerma.WriteWord(100, kWritten); }, kNoGoal, kNoGoal},
+    {"ReadWord", RandomConsistentImage, [] { gSink = gPerma.ReadWord(100); }, kNoGoal, kNoGoal},
+    // Every accessor of the layout.
+    PERMA_SETTINGS(PERMA_BENCH_READ_SETTING) PERMA_SETTINGS(PERMA_BENCH_WRITE_SETTING)
+        PERMA_RECORD_FIELDS(PERMA_BENCH_READ_FIELD) PERMA_RECORD_FIELDS(PERMA_BENCH_WRITE_FIELD)
     // The altitude of a measurement, and the table chosen at a known height (500 m).
     {"HypsoAltitudeCm", Nothing, [] { gSink = HypsoAltitudeCm(20, gPressurePa); }, kNoGoal,
      kNoGoal},
@@ -57,5 +79,10 @@ constexpr Operation kOperations[] = {
     {"EveryOperation", Nothing, [] { perma_test::ExerciseEveryOperation(gPerma); }, kNoGoal,
      kNoGoal},
 };
+
+#undef PERMA_BENCH_WRITE_FIELD
+#undef PERMA_BENCH_READ_FIELD
+#undef PERMA_BENCH_WRITE_SETTING
+#undef PERMA_BENCH_READ_SETTING
 
 }  // namespace perma_bench
