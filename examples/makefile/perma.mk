@@ -1,7 +1,8 @@
 # perma and its tables for a firmware built with make: include this file, or paste it, anywhere
 # in the Makefile. It keeps the Makefile's default goal, and pkg-config and hypso are asked
-# only by a recipe that needs them, so `make clean` needs neither. The firmware's rules take
-# $(PERMA_CFLAGS) (keep CXXFLAGS a recursive `=` variable), $(PERMA_LIBS) and tables.o.
+# only by a recipe that needs them, so `make clean` needs neither. The Makefile's own rules
+# compile with $(PERMA_CFLAGS) (keep CXXFLAGS a recursive `=` variable, which this file
+# extends for tables.o), compile tables.cpp into $(OBJ)/tables.o and link with $(PERMA_LIBS).
 perma_goal := $(.DEFAULT_GOAL)
 PKG_CONFIG ?= pkg-config
 HYPSO ?= $(shell command -v hypso)
