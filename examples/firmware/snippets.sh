@@ -32,24 +32,24 @@ found=$(cd "$snippets" && find . -type f | sed 's|^\./||' | sort)
 [[ $found == "$(tr ' ' '\n' <<<"$expected" | sort)" ]] || fail "snippets: $found; this check builds: $expected"
 # Both installs on the prefix path, and the toolchain file the device install holds: a
 # firmware needs no checkout.
-prefixes="$work/arm;$work/host"
+installs=-DCMAKE_PREFIX_PATH="$work/arm;$work/host"
 installed_toolchain="$work/arm/lib/cmake/perma/arm-none-eabi.cmake"
 [[ -f $installed_toolchain ]] || fail "the device install holds no toolchain file"
-# Configures and builds the CMake project in $1 for the host (it must run) and for ARM.
+# Configures and builds the CMake project in $1 for the host (it must run) and for ARM with
+# the toolchain file $2; the rest are configure options.
 host_and_arm() {
-    local project=$1 name
+    local project=$1 toolchain=$2 name
     name=$(basename "$project")
-    quiet configure -S "$project" -B "$work/snippet-$name-host" -DCMAKE_PREFIX_PATH="$prefixes" "${@:2}"
+    quiet configure -S "$project" -B "$work/snippet-$name-host" "${@:3}"
     build "$work/snippet-$name-host"
     "$work/snippet-$name-host/firmware" || fail "the $name snippet on the host"
     one_table nm "$work/snippet-$name-host/firmware"
-    quiet configure -S "$project" -B "$work/snippet-$name-arm" --toolchain "$installed_toolchain" \
-        -DCMAKE_PREFIX_PATH="$prefixes" "${@:2}"
+    quiet configure -S "$project" -B "$work/snippet-$name-arm" --toolchain "$toolchain" "${@:3}"
     build "$work/snippet-$name-arm"
     is_arm "$work/snippet-$name-arm/firmware"
     one_table arm-none-eabi-nm "$work/snippet-$name-arm/firmware"
 }
-host_and_arm "$snippets/firmware"
+host_and_arm "$snippets/firmware" "$installed_toolchain" "$installs"
 # The library reaches backup memory at its address, which plain qemu-arm does not map.
 # A subshell reports the signal, into /dev/null.
 status=$( (qemu-arm -cpu ti925t "$work/snippet-firmware-arm/firmware" >"$log" 2>&1; echo $?) 2>/dev/null)
@@ -59,12 +59,16 @@ sed '/^if(CMAKE_SYSTEM_NAME STREQUAL "Generic")$/,/^endif()$/d' "$snippets/firmw
     >"$snippets/qemu/CMakeLists.txt"
 cat "$snippets/qemu/generic.cmake" >>"$snippets/qemu/CMakeLists.txt"
 cp "$snippets/firmware/main.cpp" "$snippets/qemu/"
-host_and_arm "$snippets/qemu"
+host_and_arm "$snippets/qemu" "$installed_toolchain" "$installs"
 quiet qemu-arm -cpu ti925t "$work/snippet-qemu-arm/firmware"
-# FetchContent's own override stands in for the download: this checkout is the source. For
-# ARM it builds its own host hypso, as a firmware's build does.
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror -c "$snippets/qemu/backup_sram.c" -o "$work/backup_sram.o" ||
+    fail "the backup memory snippet on the host"
+# FetchContent's own override stands in for the download: this checkout is the source, and
+# no install is seen. For ARM it builds its own host hypso, as a firmware's build does.
 cp "$snippets/firmware/main.cpp" "$snippets/fetch/"
-host_and_arm "$snippets/fetch" -DFETCHCONTENT_SOURCE_DIR_PERMA="$root" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+host_and_arm "$snippets/fetch" "$arm_toolchain" -DFETCHCONTENT_SOURCE_DIR_PERMA="$root" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+built "perma-host-hypso" || fail "the ARM FetchContent build made no host hypso of its own"
 # The altitude snippet against each install's headers, as a firmware source compiles it.
 c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror -I"$work/host/include/perma" \
     -c "$snippets/altitude/altitude.cpp" -o "$work/snippet-altitude-host.o" ||
