@@ -1,9 +1,9 @@
 # The installed packages: find_package(perma CONFIG) gives perma::perma (the host or the
 # device library, whichever build was installed), hypso_add_tables, and on a host install
-# the generator itself as perma::hypso; pkg-config's perma.pc gives the same library to a
-# build without CMake. Host and device installs, each in a prefix of its own
-# (PermaInstallFlavour), may share one prefix path: the version file accepts only the one
-# built for the consumer's platform.
+# the generator itself as perma::hypso; beside them the ARM toolchain file. pkg-config's
+# perma.pc gives the same library to a build without CMake. Host and device installs, each
+# in a prefix of its own (PermaInstallFlavour), may share one prefix path: the version file
+# accepts only the one built for the consumer's platform.
 include(CMakePackageConfigHelpers)
 
 install(EXPORT permaTargets NAMESPACE perma:: DESTINATION ${perma_cmake_dir})
@@ -28,6 +28,9 @@ install(FILES
     ${CMAKE_CURRENT_BINARY_DIR}/permaVersionNumber.cmake
     ${CMAKE_CURRENT_LIST_DIR}/HypsoTables.cmake
     DESTINATION ${perma_cmake_dir})
+# The handheld's toolchain file, so that a firmware built against an install needs no
+# checkout: --toolchain <prefix>/lib/cmake/perma/arm-none-eabi.cmake.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/arm-none-eabi.cmake DESTINATION ${perma_cmake_dir})
 
 # pkg-config: the machine options the library was compiled with (a firmware compiles and
 # links with the same ones, which also pick the C library's multilib), and the backend's

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds firmware against the project the ways firmware projects do, and checks what each
 # gets: host and device installs (also side by side on one prefix path, never in one
-# prefix), the example here, the README's snippets, the plain Makefile of examples/makefile
-# and the checkout as a subproject (add_subdirectory, FetchContent) for the host and for
+# prefix), the example here, the snippets of the README and docs/ (snippets.sh), the plain
+# Makefile of examples/makefile and the checkout as a subproject (add_subdirectory, FetchContent) for the host and for
 # ARM. The table rules: one copy of gHypso however many sources read it, each target its
 # own temperature, shared through a library, regenerated exactly when needed, a bad or
 # empty temperature refused when configuring. A host install on PATH, as one in /usr/local
@@ -197,45 +197,8 @@ refused "host build for Linux x86_64, not for this Generic arm" \
     -S "$example" -B "$work/wrong-arm" --toolchain "$arm_toolchain" \
     -DCMAKE_PREFIX_PATH="$work/host" -DHYPSO_EXECUTABLE="$work/host/bin/hypso"
 
-step "the README's snippets, exactly as written"
-readme="$work/readme"
-mkdir -p "$readme"
-# A fenced block whose info string names a file after the language, e.g. "```cmake firmware/CMakeLists.txt".
-awk -v dir="$readme" '
-    file == "" && /^```[a-z]+ [^ ]+$/ { file = dir "/" $2; system("mkdir -p \"$(dirname \"" file "\")\""); printf "" >file; next }
-    file != "" && /^```$/ { close(file); file = ""; next }
-    file != "" { print >>file }
-' "$root/README.md"
-for f in firmware/CMakeLists.txt firmware/main.cpp fetch/CMakeLists.txt makefile/Makefile makefile/tables.cpp \
-    altitude/altitude.cpp; do
-    [[ -s $readme/$f ]] || fail "README has no block for $f"
-done
-for f in Makefile tables.cpp; do
-    diff -u "$root/examples/makefile/$f" "$readme/makefile/$f" || fail "README's $f is not examples/makefile/$f"
-done
-quiet configure -S "$readme/firmware" -B "$work/readme-host" -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
-build "$work/readme-host"
-"$work/readme-host/firmware" || fail "README firmware on the host"
-quiet configure -S "$readme/firmware" -B "$work/readme-arm" --toolchain "$arm_toolchain" \
-    -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
-build "$work/readme-arm"
-is_arm "$work/readme-arm/firmware"
-one_table arm-none-eabi-nm "$work/readme-arm/firmware"
-# The altitude snippet against each install's headers, as a firmware source compiles it.
-c++ -std=c++11 -Wall -Wextra -Wpedantic -Werror -I"$work/host/include/perma" \
-    -c "$readme/altitude/altitude.cpp" -o "$work/readme-altitude-host.o" ||
-    fail "README altitude snippet on the host"
-arm-none-eabi-g++ -std=c++11 -Os -mthumb -march=armv4t -Wall -Wextra -Wpedantic -Werror \
-    $(PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR="$work/arm/lib/pkgconfig" pkg-config --cflags perma) \
-    -c "$readme/altitude/altitude.cpp" -o "$work/readme-altitude-arm.o" ||
-    fail "README altitude snippet on the device"
-# FetchContent's own override stands in for the download: this checkout is the source.
-cp "$readme/firmware/main.cpp" "$readme/fetch/"
-quiet configure -S "$readme/fetch" -B "$work/readme-fetch" -DFETCHCONTENT_SOURCE_DIR_PERMA="$root" \
-    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
-build "$work/readme-fetch"
-"$work/readme-fetch/firmware" || fail "README FetchContent firmware on the host"
-one_table nm "$work/readme-fetch/firmware"
+# shellcheck source=snippets.sh
+source "$example/snippets.sh"
 
 # The install lines name what CI installs, but for its own tools (fuzzing, formatting, the
 # fresh machine; googletest comes with libgtest-dev).
@@ -245,10 +208,9 @@ ci=$(sed -n '/^packages=(/,/)/p' "$root/.ci/run" | tr -d '()' | sed 's/packages=
 [[ $listed == "$ci" ]] || fail "README's install lines: $(diff <(echo "$listed") <(echo "$ci"))"
 
 step "ARM firmware from a plain Makefile and perma.pc"
-cp "$root"/examples/makefile/{main.cpp,ram_code.cpp,ram_code.h} "$readme/makefile/"
 # make against the perma.pc in $1 alone.
 make_with() {
-    PKG_CONFIG_LIBDIR="$1" PKG_CONFIG_PATH='' make -C "$readme/makefile" \
+    PKG_CONFIG_LIBDIR="$1" PKG_CONFIG_PATH='' make -C "$root/examples/makefile" \
         OBJ="$work/make" HYPSO="$work/host/bin/hypso" "${@:2}"
 }
 make_arm() { quiet make_with "$work/arm/lib/pkgconfig" "$@"; }
