@@ -26,7 +26,7 @@ texts=("$root/README.md" "$root"/docs/*.md)
 unnamed=$(grep -nE '^```(c|cpp|cmake|make)$' "${texts[@]}" || true)
 [[ -z $unnamed ]] || fail "blocks without a file name, built by no check: $unnamed"
 extract_snippets "$snippets" "${texts[@]}" || fail "the snippets name one file twice"
-expected="altitude/altitude.cpp fetch/CMakeLists.txt firmware/CMakeLists.txt firmware/main.cpp
+expected="altitude/altitude.cpp layout/ranges.c fetch/CMakeLists.txt firmware/CMakeLists.txt firmware/main.cpp
 make/Makefile make/tables.cpp qemu/backup_sram.c qemu/generic.cmake"
 found=$(cd "$snippets" && find . -type f | sed 's|^\./||' | sort)
 [[ $found == "$(tr ' ' '\n' <<<"$expected" | sort)" ]] || fail "snippets: $found; this check builds: $expected"
@@ -77,6 +77,14 @@ arm-none-eabi-g++ -std=c++11 -Os -Wall -Wextra -Wpedantic -Werror \
     $(pkg_config_in "$work/arm/lib/pkgconfig" --cflags perma) \
     -c "$snippets/altitude/altitude.cpp" -o "$work/snippet-altitude-arm.o" ||
     fail "the altitude snippet on the device"
+# The layout table's C snippet, likewise.
+cc -std=c99 -Wall -Wextra -Wpedantic -Werror -I"$work/host/include/perma" \
+    -c "$snippets/layout/ranges.c" -o "$work/snippet-layout-host.o" ||
+    fail "the layout snippet on the host"
+arm-none-eabi-gcc -std=c99 -Os -Wall -Wextra -Wpedantic -Werror \
+    $(pkg_config_in "$work/arm/lib/pkgconfig" --cflags perma) \
+    -c "$snippets/layout/ranges.c" -o "$work/snippet-layout-arm.o" ||
+    fail "the layout snippet on the device"
 
 step "the README's Makefile for ARM, with perma.mk included or pasted above all:"
 cp "$root/examples/makefile/perma.mk" "$snippets/firmware/main.cpp" "$snippets/make/"
