@@ -39,6 +39,14 @@ Flight ReadFlight(CPerma& perma, int i) {
     return flight;
 }
 
+std::vector<Flight> ReadFlights(CPerma& perma) {
+    std::vector<Flight> flights;
+    for (int i = 0; i < CPerma::kRecordCount; ++i) {
+        flights.push_back(ReadFlight(perma, i));
+    }
+    return flights;
+}
+
 bool Unused(const Flight& flight) {
     for (int f = 0; f < kFieldCount; ++f) {
         if (flight[f] != kFields[f].factory) {

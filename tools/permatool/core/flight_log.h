@@ -37,6 +37,9 @@ using Flight = std::array<int, kFieldCount>;
 
 Flight ReadFlight(CPerma& perma, int i);
 
+// All fifty, in record order.
+std::vector<Flight> ReadFlights(CPerma& perma);
+
 // Every field still at its factory value.
 bool Unused(const Flight& flight);
 

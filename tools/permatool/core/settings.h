@@ -18,17 +18,23 @@ struct Setting {
     const char* unit;   // of its values, empty for a plain number
     int offset;         // in the image
     int lo, hi;         // read range; a stored byte outside it reads as the nearest bound
+    int factory;        // as the factory reset leaves it
+    // The unit a pilot reads it in and how many stored units make one of those; the
+    // altitude table's is the QNH (qnh.h), marked by a scale of 0.
+    const char* pilotUnit;
+    int pilotScale;
     int (*read)(CPerma&);
     void (*write)(CPerma&, int value);
 };
 
 constexpr int kSettingCount = 5;
 extern const Setting kSettings[kSettingCount];
+constexpr int kTableSetting = 0;
 
 // The setting named `name`, by its typed or its field name; nullptr when there is none.
 const Setting* FindSetting(const std::string& name);
 
-// "table, sink, window, record, filter"
+// "table, qnh, sink, window, record, filter": every name set takes, the store's aside.
 std::string SettingNames();
 
 // "120 cm/s", "3"
@@ -36,5 +42,11 @@ std::string WithUnit(const Setting& setting, int value);
 
 // "0 to 39", "50 to 250 cm/s"
 std::string RangeText(const Setting& setting);
+
+// A stored value in the pilot's unit: "2.50 m/s", "1 s", "8"; the table as its QNH.
+std::string PilotText(const Setting& setting, int value);
+
+// The read range in the pilot's unit: "0.50 to 2.50 m/s", "1003.25 to 1022.75 hPa".
+std::string PilotRangeText(const Setting& setting);
 
 }  // namespace permatool
