@@ -1,8 +1,10 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "decimal.h"
+#include "perma_layout.h"
 #include "qnh.h"
 
 namespace permatool {
@@ -20,7 +22,7 @@ constexpr CommandInfo kCommands[] = {
      "say whether the checksum matches: exit status 0 if so, 1 if not"},
     {Command::kShow, "show", "FILE", "the settings as stored and as the firmware reads them"},
     {Command::kLog, "log", "[--csv] FILE",
-     "the fifty flight log records; --csv writes CSV (RFC 4180) instead of a table"},
+     "the flight log, a row a record; --csv writes CSV (RFC 4180) instead of a table"},
     {Command::kFix, "fix", "FILE", "recompute the checksum; keeps the original as FILE.bak"},
     {Command::kReset, "reset", "FILE",
      "restore the factory values; keeps the original as FILE.bak"},
@@ -30,10 +32,17 @@ constexpr CommandInfo kCommands[] = {
     {Command::kVersion, "version", "", "the version"},
 };
 
-const char kDescription[] =
-    "Reads, checks, repairs and changes the flight instrument's backup memory image in\n"
-    "FILE: the 909-byte image alone, or a dump of backup memory (17297 to 65536 bytes)\n"
-    "with the image at offset 0x4004.\n";
+// What FILE holds, in the sizes of the store's layout.
+std::string DescriptionText() {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "Reads, checks, repairs and changes the flight instrument's backup memory image "
+                  "in\nFILE: the %d-byte image alone, or a dump of backup memory (%d to %d "
+                  "bytes)\nwith the image at offset 0x%X.\n",
+                  perma_layout::kImageSize, perma_layout::kImageStart + perma_layout::kImageSize,
+                  perma_layout::kBackupSize, static_cast<unsigned>(perma_layout::kImageStart));
+    return text;
+}
 
 const char kOptions[] =
     "Options:\n"
@@ -315,8 +324,7 @@ std::string HelpText(Command command) {
                    (command == Command::kSet ? "\n" + SettingsHelp() : "");
         }
     }
-    std::string text =
-        "Usage: permatool COMMAND FILE\n\n" + std::string(kDescription) + "\nCommands:\n";
+    std::string text = "Usage: permatool COMMAND FILE\n\n" + DescriptionText() + "\nCommands:\n";
     std::size_t width = 0;
     for (const CommandInfo& info : kCommands) {
         width =

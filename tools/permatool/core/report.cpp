@@ -31,15 +31,20 @@ struct Column {
 const Column kColumns[] = {
     {"#", [](int i, const Flight&) { return std::to_string(i); }},
     {"date (y-m-d)",
-     [](int, const Flight& f) { return Format("%02d-%02d-%02d", f[kYear], f[kMon], f[kDom]); }},
+     [](int, const Flight& f) {
+         return Format("%02d-%02d-%02d", f[kFieldYear], f[kFieldMon], f[kFieldDom]);
+     }},
     {"duration",
-     [](int, const Flight& f) { return Format("%d:%02d:%02d", f[kFHrs], f[kFMin], f[kFSec]); }},
-    {"logged", [](int, const Flight& f) { return Format("%02d:%02d", f[kLHr], f[kLMin]); }},
-    {"launch alt (m)", [](int, const Flight& f) { return std::to_string(f[kLaunch]); }},
-    {"max alt (m)", [](int, const Flight& f) { return std::to_string(f[kMax]); }},
-    {"LZ alt (m)", [](int, const Flight& f) { return std::to_string(f[kLZ]); }},
-    {"max climb (cm/s)", [](int, const Flight& f) { return std::to_string(f[kClimb]); }},
-    {"max sink (cm/s)", [](int, const Flight& f) { return std::to_string(f[kSink]); }},
+     [](int, const Flight& f) {
+         return Format("%d:%02d:%02d", f[kFieldFHrs], f[kFieldFMin], f[kFieldFSec]);
+     }},
+    {"logged",
+     [](int, const Flight& f) { return Format("%02d:%02d", f[kFieldLHr], f[kFieldLMin]); }},
+    {"launch alt (m)", [](int, const Flight& f) { return std::to_string(f[kFieldLaunchAltM]); }},
+    {"max alt (m)", [](int, const Flight& f) { return std::to_string(f[kFieldMaxAltM]); }},
+    {"LZ alt (m)", [](int, const Flight& f) { return std::to_string(f[kFieldLZAltM]); }},
+    {"max climb (cm/s)", [](int, const Flight& f) { return std::to_string(f[kFieldMaxCRCm]); }},
+    {"max sink (cm/s)", [](int, const Flight& f) { return std::to_string(f[kFieldMaxSRCm]); }},
 };
 constexpr std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
@@ -77,9 +82,9 @@ std::string TotalsText(const std::vector<Flight>& flights) {
     return "\nrecords in use: " + std::to_string(totals.inUse) + " of " +
            std::to_string(flights.size()) + '\n' +
            "total time in the air: " + AirTimeText(totals.airSecs) + '\n' +
-           "highest maximum altitude: " + BestText(flights, totals.highestRecord, kMax) + '\n' +
-           "strongest climb: " + BestText(flights, totals.climbRecord, kClimb) + '\n' +
-           "strongest sink: " + BestText(flights, totals.sinkRecord, kSink) + '\n';
+           "highest maximum altitude: " + BestText(flights, totals.highestRecord, kFieldMaxAltM) +
+           '\n' + "strongest climb: " + BestText(flights, totals.climbRecord, kFieldMaxCRCm) +
+           '\n' + "strongest sink: " + BestText(flights, totals.sinkRecord, kFieldMaxSRCm) + '\n';
 }
 
 }  // namespace
@@ -98,9 +103,9 @@ std::string FixKeepsText(const ChecksumState& checksum) {
 }
 
 std::string ResetErasesText(int flightsInUse) {
-    return "reset erases all " + std::to_string(CPerma::kRecordCount) + " flights of the log (" +
-           std::to_string(flightsInUse) + " in use) and puts every setting back to its factory " +
-           "value";
+    return "reset erases all " + std::to_string(perma_layout::kRecordCount) +
+           " flights of the log (" + std::to_string(flightsInUse) +
+           " in use) and puts every setting back to its factory " + "value";
 }
 
 std::string ShiftText(int table) {
@@ -126,7 +131,7 @@ std::string BestText(const std::vector<Flight>& flights, int record, Field field
     }
     const int value = flights[record][field];
     const std::string shown =
-        field == kMax ? std::to_string(value) + " m" : MetresPerSecText(value);
+        field == kFieldMaxAltM ? std::to_string(value) + " m" : MetresPerSecText(value);
     return shown + " (record " + std::to_string(record) + ")";
 }
 

@@ -5,23 +5,40 @@
 
 namespace permatool {
 
+namespace {
+
+// What permatool adds to a row of the layout table.
+struct Words {
+    perma_layout::SettingId id;
+    const char* name;
+    const char* label;
+    const char* pilotUnit;
+    int pilotScale;
+    int (*read)(CPerma&);
+    void (*write)(CPerma&, int value);
+};
+
+constexpr Setting Row(const Words& w) {
+    const perma_layout::Field& f = perma_layout::kSettings[w.id];
+    return {w.name, f.name,    w.label,     f.content,    f.unit, f.offset, f.lo,
+            f.hi,   f.factory, w.pilotUnit, w.pilotScale, w.read, w.write};
+}
+
+}  // namespace
+
 const Setting kSettings[kSettingCount] = {
-    {"table", "HypsoSel", "altitude table", "altitude table", "", CPerma::kHypsoSel, 0, 39, 20,
-     "hPa", 0, [](CPerma& p) { return p.ReadHypsoSel(); },
-     [](CPerma& p, int v) { p.WriteHypsoSel(v); }},
-    {"sink", "SinkThresholdCm", "sink threshold (cm/s)", "sink threshold", "cm/s",
-     CPerma::kSinkThresholdCm, 50, 250, 250, "m/s", 100,
-     [](CPerma& p) { return p.ReadSinkThresholdCm(); },
-     [](CPerma& p, int v) { p.WriteSinkThresholdCm(v); }},
-    {"window", "WindowSecs", "time window (s)", "time window", "s", CPerma::kWindowSecs, 1, 8, 1,
-     "s", 1, [](CPerma& p) { return p.ReadWindowSecs(); },
-     [](CPerma& p, int v) { p.WriteWindowSecs(v); }},
-    {"record", "CurInx", "current record", "current flight log record", "", CPerma::kCurInx, 0, 49,
-     0, "", 1, [](CPerma& p) { return p.ReadCurInx(); },
-     [](CPerma& p, int v) { p.WriteCurInx(v); }},
-    {"filter", "KLPFC", "low-pass filter constant", "low-pass filter constant", "", CPerma::kKLPFC,
-     1, 16, 8, "", 1, [](CPerma& p) { return p.ReadKLPFC(); },
-     [](CPerma& p, int v) { p.WriteKLPFC(v); }},
+    Row({perma_layout::kSettingHypsoSel, "table", "altitude table", "hPa", 0,
+         [](CPerma& p) { return p.ReadHypsoSel(); }, [](CPerma& p, int v) { p.WriteHypsoSel(v); }}),
+    Row({perma_layout::kSettingSinkThresholdCm, "sink", "sink threshold (cm/s)", "m/s", 100,
+         [](CPerma& p) { return p.ReadSinkThresholdCm(); },
+         [](CPerma& p, int v) { p.WriteSinkThresholdCm(v); }}),
+    Row({perma_layout::kSettingWindowSecs, "window", "time window (s)", "s", 1,
+         [](CPerma& p) { return p.ReadWindowSecs(); },
+         [](CPerma& p, int v) { p.WriteWindowSecs(v); }}),
+    Row({perma_layout::kSettingCurInx, "record", "current record", "", 1,
+         [](CPerma& p) { return p.ReadCurInx(); }, [](CPerma& p, int v) { p.WriteCurInx(v); }}),
+    Row({perma_layout::kSettingKLPFC, "filter", "low-pass filter constant", "", 1,
+         [](CPerma& p) { return p.ReadKLPFC(); }, [](CPerma& p, int v) { p.WriteKLPFC(v); }}),
 };
 
 const Setting* FindSetting(const std::string& name) {

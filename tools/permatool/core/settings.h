@@ -1,10 +1,12 @@
-// The five settings of the store: the names a pilot types, the store's own field names,
-// the range the firmware reads them in, and the store's read and write for each.
+// The five settings of the store as permatool offers them: the name a pilot types, the
+// words of show and of set's help, the unit a pilot reads, and the store's read and write.
+// Offset, range, factory value, unit and field name come from the store's layout table.
 #pragma once
 
 #include <string>
 
 #include "perma.h"
+#include "perma_layout.h"
 
 namespace permatool {
 
@@ -27,9 +29,9 @@ struct Setting {
     void (*write)(CPerma&, int value);
 };
 
-constexpr int kSettingCount = 5;
+constexpr int kSettingCount = perma_layout::kSettingCount;
 extern const Setting kSettings[kSettingCount];
-constexpr int kTableSetting = 0;
+constexpr int kTableSetting = perma_layout::kSettingHypsoSel;
 
 // The setting named `name`, by its typed or its field name; nullptr when there is none.
 const Setting* FindSetting(const std::string& name);

@@ -47,19 +47,19 @@ RecordView RecordOf(int i, const Flight& f) {
     RecordView r;
     r.index = i;
     r.inUse = !Unused(f);
-    r.year = f[kYear];
-    r.mon = f[kMon];
-    r.dom = f[kDom];
-    r.fHrs = f[kFHrs];
-    r.fMin = f[kFMin];
-    r.fSec = f[kFSec];
-    r.lHr = f[kLHr];
-    r.lMin = f[kLMin];
-    r.launchAltM = f[kLaunch];
-    r.maxAltM = f[kMax];
-    r.lzAltM = f[kLZ];
-    r.maxCRCm = f[kClimb];
-    r.maxSRCm = f[kSink];
+    r.year = f[kFieldYear];
+    r.mon = f[kFieldMon];
+    r.dom = f[kFieldDom];
+    r.fHrs = f[kFieldFHrs];
+    r.fMin = f[kFieldFMin];
+    r.fSec = f[kFieldFSec];
+    r.lHr = f[kFieldLHr];
+    r.lMin = f[kFieldLMin];
+    r.launchAltM = f[kFieldLaunchAltM];
+    r.maxAltM = f[kFieldMaxAltM];
+    r.lzAltM = f[kFieldLZAltM];
+    r.maxCRCm = f[kFieldMaxCRCm];
+    r.maxSRCm = f[kFieldMaxSRCm];
     return r;
 }
 
@@ -73,9 +73,9 @@ TotalsView TotalsViewOf(const std::vector<Flight>& flights) {
     v.highestRecord = totals.highestRecord;
     v.climbRecord = totals.climbRecord;
     v.sinkRecord = totals.sinkRecord;
-    v.highestText = BestText(flights, totals.highestRecord, kMax);
-    v.climbText = BestText(flights, totals.climbRecord, kClimb);
-    v.sinkText = BestText(flights, totals.sinkRecord, kSink);
+    v.highestText = BestText(flights, totals.highestRecord, kFieldMaxAltM);
+    v.climbText = BestText(flights, totals.climbRecord, kFieldMaxCRCm);
+    v.sinkText = BestText(flights, totals.sinkRecord, kFieldMaxSRCm);
     return v;
 }
 
