@@ -135,8 +135,8 @@ std::string ParseQnh(const std::string& text, Assignment* out) {
     const std::string takes = std::string("; ") + kQnhName + " takes " + QnhRangeText();
     long pa = 0;
     if (!ParseQnhPa(text, &pa)) {
-        return std::string("set: ") + kQnhName + ": '" + text +
-               "' is not hPa with at most two decimals" + takes;
+        return std::string("set: ") + kQnhName + ": '" + text + "' is not hPa " +
+               AtMostDecimalsText(kPaPerHpa) + takes;
     }
     if (pa < LowestQnhPa() || pa > HighestQnhPa()) {
         return std::string("set: ") + kQnhName + ": " + text + " is out of range" + takes;

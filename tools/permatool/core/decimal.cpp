@@ -50,6 +50,13 @@ bool ParseDecimal(const std::string& text, int scale, long* scaled) {
     return true;
 }
 
+std::string AtMostDecimalsText(int scale) {
+    constexpr const char* kWords[] = {"no", "one", "two", "three"};
+    const int decimals = DecimalsOf(scale);
+    return std::string("with at most ") +
+           (decimals < 4 ? std::string(kWords[decimals]) : std::to_string(decimals)) + " decimals";
+}
+
 std::string DecimalText(long scaled, int scale) {
     if (scale <= 1) {
         return std::to_string(scaled);

@@ -15,6 +15,9 @@ bool ParseDecimal(const std::string& text, int scale, long* scaled);
 // How many decimals a scale has: 2 for 100.
 int DecimalsOf(int scale);
 
+// "with at most two decimals" for a scale of 100, as the refusals say it.
+std::string AtMostDecimalsText(int scale);
+
 // 250 at a scale of 100 gives "2.50"; at a scale of 1, "250".
 std::string DecimalText(long scaled, int scale);
 

@@ -6,7 +6,6 @@
 namespace permatool {
 namespace {
 
-constexpr int kPaPerHpa = 100;
 constexpr int kHalfStepPa = hypso::kPRefStepPa / 2;
 
 }  // namespace

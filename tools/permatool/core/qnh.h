@@ -8,6 +8,7 @@
 namespace permatool {
 
 constexpr const char* kQnhName = "qnh";
+constexpr int kPaPerHpa = 100;
 
 // The QNH set takes: from half a step below the first table to half a step above the last.
 int LowestQnhPa();

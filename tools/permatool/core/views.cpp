@@ -135,11 +135,11 @@ PilotValue FromPilotUnits(const std::string& name, const std::string& text) {
     const std::string takes =
         "; " + name + " takes " + (scale == 1 ? RangeText(*setting) : PilotRangeText(*setting));
     if (!ParseDecimal(text, scale, &stored)) {
-        value.error = "set: " + name + ": '" + text + "' is not " +
-                      (scale == 1 ? std::string("a whole number")
-                                  : std::string(setting->pilotUnit) + " with at most " +
-                                        std::to_string(DecimalsOf(scale)) + " decimals") +
-                      takes;
+        value.error =
+            "set: " + name + ": '" + text + "' is not " +
+            (scale == 1 ? std::string("a whole number")
+                        : std::string(setting->pilotUnit) + " " + AtMostDecimalsText(scale)) +
+            takes;
         return value;
     }
     if (stored < setting->lo || stored > setting->hi) {
