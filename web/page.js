@@ -226,15 +226,17 @@ function drawChart(flights, head) {
   const chart = $('chart');
   chart.textContent = '';
   if (!flights.length) return;
-  const bar = 8, gap = 10, left = 40, right = 40, top = 24, height = 160;
+  // Labels of values past an axis stack above it, a row for each kind of bar.
+  const bar = 8, gap = 10, left = 40, right = 40, top = 64, height = 160;
   const group = BARS.length * bar + gap;
   const width = left + right + flights.length * group;
   const root = svg('svg', {viewBox: '0 0 ' + width + ' ' + (top + height + 36), role: 'img'});
   root.setAttribute('aria-label', 'Flight log chart');
   const base = top + height;
   root.append(svg('line', {x1: left, y1: base, x2: width - right, y2: base, stroke: '#000'}));
-  root.append(svg('text', {x: 0, y: top - 8}, ALT_TOP_M + ' m'));
-  root.append(svg('text', {x: width, y: top - 8, 'text-anchor': 'end'}, RATE_TOP_CM + ' cm/s'));
+  root.append(svg('text', {x: 0, y: top + 4}, ALT_TOP_M + ' m'));
+  root.append(svg('text', {x: 0, y: base}, '0'));
+  root.append(svg('text', {x: width, y: top + 4, 'text-anchor': 'end'}, RATE_TOP_CM + ' cm/s'));
   root.append(svg('line', {x1: left, y1: top, x2: width - right, y2: top, stroke: '#ccc'}));
   flights.forEach((f, n) => {
     const x0 = left + n * group;
@@ -247,7 +249,7 @@ function drawChart(flights, head) {
       r.append(svg('title', {}, head[b.column] + ', record ' + f.index + ': ' + value));
       root.append(r);
       if (past) {
-        root.append(svg('text', {x: x0 + k * bar, y: top - 2 - (k % 2) * 10, class: 'past-label'},
+        root.append(svg('text', {x: x0 + k * bar, y: top - 4 - k * 11, class: 'past-label'},
           String(value)));
       }
     });

@@ -279,18 +279,20 @@ class SelfContainedPage(PageCase):
         with open(path, 'rb') as f:
             self.assertEqual(f.read(), logbook())
 
-    # 6: the report, word for word, for every kept image and the ones made here.
+    # 6: the report, word for word, for every kept image and the ones made here; a kept file
+    # that holds no image gets permatool's message instead.
     def test_report_matches_permatool(self):
         made = {'logbook.img': logbook(), 'logbook-bad.img': logbook(bad=True)}
         paths = [self.files.write(n, d) for n, d in made.items()]
-        for name in sorted(os.listdir(ARGS.seeds)):
-            path = os.path.join(ARGS.seeds, name)
-            if native(['check'], path)[0] in (0, 1):
-                paths.append(self.files.write(name, seed(name)))
+        paths += [self.files.write(n, seed(n)) for n in sorted(os.listdir(ARGS.seeds))]
         for path in paths:
             with self.subTest(image=os.path.basename(path)):
                 self.browser.pick(path)
-                self.assertEqual(self.browser.report(), native_report(path))
+                status, _, err, _ = native(['check'], path)
+                if status == 2:
+                    self.assertEqual(self.browser.text('message'), err)
+                else:
+                    self.assertEqual(self.browser.report(), native_report(path))
 
     # 7: bad input gets permatool's message and changes nothing else.
     def test_bad_input(self):
