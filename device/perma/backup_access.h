@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "perma_backend.h"
+#include "perma_layout.h"
 
 namespace perma_detail {
 
@@ -13,7 +14,8 @@ namespace perma_detail {
 
 // The image is the byte window 0x0E004004..0x0E004390 of the backup SRAM at 0x0E000000.
 inline volatile std::uint8_t* BackupImage() noexcept {
-    return reinterpret_cast<volatile std::uint8_t*>(std::uintptr_t{0x0E004004});
+    return reinterpret_cast<volatile std::uint8_t*>(
+        std::uintptr_t{perma_layout::kBackupAddress + perma_layout::kImageStart});
 }
 
 inline std::uint8_t BackupLoad(int imageOffset) noexcept {

@@ -8,7 +8,7 @@
 #include "backup_memory_host.h"
 #include "backup_tap.h"
 
-std::uint8_t gBackupMemory[0x10000];
+std::uint8_t gBackupMemory[PERMA_BACKUP_SIZE];
 
 namespace perma_host {
 BackupTap gBackupTap = nullptr;

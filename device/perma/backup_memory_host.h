@@ -6,16 +6,17 @@
 #include <stdint.h>
 
 #include "perma_backend.h"
+#include "perma_layout.h"
 
 #if PERMA_BACKEND_DEVICE
 #error "backup_memory_host.h is the host stand-in; the handheld's backup memory is the real SRAM"
 #endif
 
-// The whole of backup memory; the store's image is 0x4004 bytes into it.
+// The whole of backup memory; the store's image is PERMA_IMAGE_START bytes into it.
 #ifdef __cplusplus
 extern "C" {
 #endif
-extern uint8_t gBackupMemory[0x10000];
+extern uint8_t gBackupMemory[PERMA_BACKUP_SIZE];
 #ifdef __cplusplus
 }
 
@@ -23,8 +24,8 @@ namespace perma_host {
 
 constexpr int kBackupSize = sizeof gBackupMemory;
 
-// The image sits where it does on the device, 0x4004 bytes into backup memory.
-constexpr int kBackupImageStart = 0x4004;
+// The image sits where it does on the device.
+constexpr int kBackupImageStart = perma_layout::kImageStart;
 
 }  // namespace perma_host
 #endif

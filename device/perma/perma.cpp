@@ -8,30 +8,17 @@ using perma_detail::BackupStore;
 
 // Definitions of the layout constants for firmware built as C++11 or C++14, where a
 // constant bound to a reference (std::min, say) needs one; from C++17 on they are implicit.
-constexpr int CPerma::kHypsoSel;
-constexpr int CPerma::kSinkThresholdCm;
-constexpr int CPerma::kWindowSecs;
-constexpr int CPerma::kCurInx;
-constexpr int CPerma::kKLPFC;
 constexpr int CPerma::kReserved;
 constexpr int CPerma::kRecordBase;
 constexpr int CPerma::kRecordSize;
 constexpr int CPerma::kRecordCount;
 constexpr int CPerma::kChecksum;
 constexpr int CPerma::kImageSize;
-constexpr int CPerma::kYear;
-constexpr int CPerma::kMon;
-constexpr int CPerma::kDom;
-constexpr int CPerma::kFHrs;
-constexpr int CPerma::kFMin;
-constexpr int CPerma::kFSec;
-constexpr int CPerma::kLHr;
-constexpr int CPerma::kLMin;
-constexpr int CPerma::kLaunchAltM;
-constexpr int CPerma::kMaxAltM;
-constexpr int CPerma::kLZAltM;
-constexpr int CPerma::kMaxCRCm;
-constexpr int CPerma::kMaxSRCm;
+#define PERMA_DEFINE_OFFSET(name, offset, widthBytes, lo, hi, factory, unit, content) \
+    constexpr int CPerma::k##name;
+PERMA_SETTINGS(PERMA_DEFINE_OFFSET)
+PERMA_RECORD_FIELDS(PERMA_DEFINE_OFFSET)
+#undef PERMA_DEFINE_OFFSET
 
 namespace {
 
@@ -42,26 +29,6 @@ namespace {
 
 constexpr int kLastByte = CPerma::kChecksum - 1;  // last data byte
 constexpr int kLastWord = CPerma::kChecksum - 2;  // a word must end before the checksum
-
-// Read range of each setting, indexed by its image offset.
-struct SettingRange {
-    std::uint8_t offset, lo, hi;
-};
-constexpr SettingRange kSettingRange[] = {
-    {CPerma::kHypsoSel, 0, 39},  // one of the 40 altitude tables
-    {CPerma::kSinkThresholdCm, 50, 250},
-    {CPerma::kWindowSecs, 1, 8},
-    {CPerma::kCurInx, 0, CPerma::kRecordCount - 1},
-    {CPerma::kKLPFC, 1, 16},
-};
-
-// One expression, so that the library's sources stay C++11 as well.
-constexpr bool RangesIndexedByOffset(int k) {
-    return k == CPerma::kReserved
-               ? sizeof kSettingRange / sizeof kSettingRange[0] == CPerma::kReserved
-               : kSettingRange[k].offset == k && RangesIndexedByOffset(k + 1);
-}
-static_assert(RangesIndexedByOffset(0), "one range per setting, in offset order");
 
 // Sum of data bytes 0..907 modulo 256, each read once in ascending order: a full-width sum
 // truncated once, four bytes a pass, so that the loop costs one branch per four loads.
@@ -107,9 +74,7 @@ PERMA_INLINE int ReadWordAt(int offset) noexcept {
     return BackupLoad(offset) + 256 * BackupLoad(offset + 1);
 }
 
-PERMA_INLINE int ReadSettingAt(int offset) noexcept {
-    const int lo = kSettingRange[offset].lo;
-    const int hi = kSettingRange[offset].hi;
+PERMA_INLINE int ReadSettingAt(int offset, int lo, int hi) noexcept {
     const int b = BackupLoad(offset);
     if (b <= lo) {
         return lo;
@@ -154,22 +119,63 @@ PERMA_INLINE void WriteRecordWord(int i, int field, int value) noexcept {
     }
 }
 
+PERMA_INLINE int ReadRecordField(int i, int field, int widthBytes) noexcept {
+    return widthBytes == 1 ? ReadRecordByte(i, field) : ReadRecordWord(i, field);
+}
+
+PERMA_INLINE void WriteRecordField(int i, int field, int widthBytes, int value) noexcept {
+    if (widthBytes == 1) {
+        WriteRecordByte(i, field, value);
+    } else {
+        WriteRecordWord(i, field, value);
+    }
+}
+
 // The factory reset's writes land on a zeroed image, each field once: the old bytes are 0
 // and the checksum is the sum of the factory values written so far. So a write's stores are
 // known without loading anything: its data bytes, then that running sum.
-PERMA_INLINE void FactoryByte(const BackupRun& at, int offset, unsigned value,
-                              const BackupRun& checksum, std::uint8_t& sum) noexcept {
-    at.Store(offset, value);
-    sum = static_cast<std::uint8_t>(sum + value);
+PERMA_INLINE void FactoryField(const BackupRun& at, const perma_layout::Field& field,
+                               const BackupRun& checksum, std::uint8_t& sum) noexcept {
+    const unsigned value = static_cast<unsigned>(field.factory);
+    at.Store(field.offset, value);
+    if (field.widthBytes == 2) {
+        at.Store(field.offset + 1, value >> 8);
+    }
+    sum = static_cast<std::uint8_t>(sum + value + (value >> 8));
     checksum.Store(0, sum);
 }
 
-PERMA_INLINE void FactoryZeroWord(const BackupRun& at, int offset, const BackupRun& checksum,
-                                  std::uint8_t sum) noexcept {
-    at.Store(offset, 0);
-    at.Store(offset + 1, 0);
-    checksum.Store(0, sum);
+// The factory reset's schedule: its writes in their order, which it keeps from the first
+// handhelds, so that a power cut during a reset leaves the image it always left.
+// clang-format off
+#define PERMA_FACTORY_SETTINGS(X) X(HypsoSel) X(WindowSecs) X(KLPFC) X(SinkThresholdCm) X(CurInx)
+#define PERMA_FACTORY_RECORD_FIELDS(X) X(LaunchAltM) X(MaxAltM) X(LZAltM) X(MaxSRCm) X(MaxCRCm) \
+    X(FHrs) X(FMin) X(FSec) X(Dom) X(Mon) X(Year) X(LHr) X(LMin)
+// clang-format on
+
+// The schedule writes every setting and every record field of the layout, each once.
+#define PERMA_SETTING_ID(name) perma_layout::kSetting##name,
+#define PERMA_FIELD_ID(name) perma_layout::kField##name,
+constexpr int kFactorySettingOrder[] = {PERMA_FACTORY_SETTINGS(PERMA_SETTING_ID)};
+constexpr int kFactoryFieldOrder[] = {PERMA_FACTORY_RECORD_FIELDS(PERMA_FIELD_ID)};
+#undef PERMA_FIELD_ID
+#undef PERMA_SETTING_ID
+
+constexpr int Occurrences(const int* ids, int count, int id) {
+    return count == 0 ? 0 : (ids[0] == id) + Occurrences(ids + 1, count - 1, id);
 }
+// With as many ids as n, each of 0..n-1 once.
+constexpr bool EachOnce(const int* ids, int count, int n, int id = 0) {
+    return id == n ? count == n
+                   : Occurrences(ids, count, id) == 1 && EachOnce(ids, count, n, id + 1);
+}
+static_assert(EachOnce(kFactorySettingOrder,
+                       sizeof kFactorySettingOrder / sizeof kFactorySettingOrder[0],
+                       perma_layout::kSettingCount),
+              "the factory reset writes each setting once");
+static_assert(EachOnce(kFactoryFieldOrder, sizeof kFactoryFieldOrder / sizeof kFactoryFieldOrder[0],
+                       perma_layout::kFieldCount),
+              "the factory reset writes each record field once");
 
 }  // namespace
 
@@ -198,50 +204,28 @@ void CPerma::UpdateChecksum() noexcept {
     BackupStore(kChecksum, DataSum());
 }
 
-// clang-format off
-int CPerma::ReadHypsoSel() noexcept        { return ReadSettingAt(kHypsoSel); }
-int CPerma::ReadSinkThresholdCm() noexcept { return ReadSettingAt(kSinkThresholdCm); }
-int CPerma::ReadWindowSecs() noexcept      { return ReadSettingAt(kWindowSecs); }
-int CPerma::ReadCurInx() noexcept          { return ReadSettingAt(kCurInx); }
-int CPerma::ReadKLPFC() noexcept           { return ReadSettingAt(kKLPFC); }
+#define PERMA_SETTING_ACCESSORS(name, offset, widthBytes, lo, hi, factory, unit, content) \
+    int CPerma::Read##name() noexcept {                                                   \
+        return ReadSettingAt(offset, lo, hi);                                             \
+    }                                                                                     \
+    void CPerma::Write##name(int value) noexcept {                                        \
+        WriteByteAt(offset, value);                                                       \
+    }
+PERMA_SETTINGS(PERMA_SETTING_ACCESSORS)
+#undef PERMA_SETTING_ACCESSORS
 
-void CPerma::WriteHypsoSel(int value) noexcept        { WriteByteAt(kHypsoSel, value); }
-void CPerma::WriteSinkThresholdCm(int value) noexcept { WriteByteAt(kSinkThresholdCm, value); }
-void CPerma::WriteWindowSecs(int value) noexcept      { WriteByteAt(kWindowSecs, value); }
-void CPerma::WriteCurInx(int value) noexcept          { WriteByteAt(kCurInx, value); }
-void CPerma::WriteKLPFC(int value) noexcept           { WriteByteAt(kKLPFC, value); }
-
-int CPerma::ReadYear(int i) noexcept       { return ReadRecordByte(i, kYear); }
-int CPerma::ReadMon(int i) noexcept        { return ReadRecordByte(i, kMon); }
-int CPerma::ReadDom(int i) noexcept        { return ReadRecordByte(i, kDom); }
-int CPerma::ReadFHrs(int i) noexcept       { return ReadRecordByte(i, kFHrs); }
-int CPerma::ReadFMin(int i) noexcept       { return ReadRecordByte(i, kFMin); }
-int CPerma::ReadFSec(int i) noexcept       { return ReadRecordByte(i, kFSec); }
-int CPerma::ReadLHr(int i) noexcept        { return ReadRecordByte(i, kLHr); }
-int CPerma::ReadLMin(int i) noexcept       { return ReadRecordByte(i, kLMin); }
-int CPerma::ReadLaunchAltM(int i) noexcept { return ReadRecordWord(i, kLaunchAltM); }
-int CPerma::ReadMaxAltM(int i) noexcept    { return ReadRecordWord(i, kMaxAltM); }
-int CPerma::ReadLZAltM(int i) noexcept     { return ReadRecordWord(i, kLZAltM); }
-int CPerma::ReadMaxCRCm(int i) noexcept    { return ReadRecordWord(i, kMaxCRCm); }
-int CPerma::ReadMaxSRCm(int i) noexcept    { return ReadRecordWord(i, kMaxSRCm); }
-
-void CPerma::WriteYear(int i, int value) noexcept       { WriteRecordByte(i, kYear, value); }
-void CPerma::WriteMon(int i, int value) noexcept        { WriteRecordByte(i, kMon, value); }
-void CPerma::WriteDom(int i, int value) noexcept        { WriteRecordByte(i, kDom, value); }
-void CPerma::WriteFHrs(int i, int value) noexcept       { WriteRecordByte(i, kFHrs, value); }
-void CPerma::WriteFMin(int i, int value) noexcept       { WriteRecordByte(i, kFMin, value); }
-void CPerma::WriteFSec(int i, int value) noexcept       { WriteRecordByte(i, kFSec, value); }
-void CPerma::WriteLHr(int i, int value) noexcept        { WriteRecordByte(i, kLHr, value); }
-void CPerma::WriteLMin(int i, int value) noexcept       { WriteRecordByte(i, kLMin, value); }
-void CPerma::WriteLaunchAltM(int i, int value) noexcept { WriteRecordWord(i, kLaunchAltM, value); }
-void CPerma::WriteMaxAltM(int i, int value) noexcept    { WriteRecordWord(i, kMaxAltM, value); }
-void CPerma::WriteLZAltM(int i, int value) noexcept     { WriteRecordWord(i, kLZAltM, value); }
-void CPerma::WriteMaxCRCm(int i, int value) noexcept    { WriteRecordWord(i, kMaxCRCm, value); }
-void CPerma::WriteMaxSRCm(int i, int value) noexcept    { WriteRecordWord(i, kMaxSRCm, value); }
-// clang-format on
+#define PERMA_FIELD_ACCESSORS(name, offset, widthBytes, lo, hi, factory, unit, content) \
+    int CPerma::Read##name(int i) noexcept {                                            \
+        return ReadRecordField(i, offset, widthBytes);                                  \
+    }                                                                                   \
+    void CPerma::Write##name(int i, int value) noexcept {                               \
+        WriteRecordField(i, offset, widthBytes, value);                                 \
+    }
+PERMA_RECORD_FIELDS(PERMA_FIELD_ACCESSORS)
+#undef PERMA_FIELD_ACCESSORS
 
 // The stores of the checksum-keeping writes, value for value and in their order, without
-// calling them: see FactoryByte.
+// calling them: see FactoryField.
 void CPerma::WriteDefaults() noexcept {
     // Plain stores, checksum byte included: an all-zero image is consistent.
     for (int offset = 0; offset < kChecksum; offset += kBytesPerPass) {
@@ -256,27 +240,16 @@ void CPerma::WriteDefaults() noexcept {
     const BackupRun checksum(kChecksum);
     // The checksum so far, a byte as stored (the compiler then ends the record loop on it).
     std::uint8_t sum = 0;
-    // Table 20: the nominal sea-level pressure.
-    FactoryByte(image, kHypsoSel, 20, checksum, sum);
-    FactoryByte(image, kWindowSecs, 1, checksum, sum);
-    FactoryByte(image, kKLPFC, 8, checksum, sum);
-    FactoryByte(image, kSinkThresholdCm, 250, checksum, sum);
-    FactoryByte(image, kCurInx, 0, checksum, sum);
+#define PERMA_FACTORY_SETTING(name) \
+    FactoryField(image, perma_layout::kSettings[perma_layout::kSetting##name], checksum, sum);
+    PERMA_FACTORY_SETTINGS(PERMA_FACTORY_SETTING)
+#undef PERMA_FACTORY_SETTING
     mSpare = 0;
     BackupRun record(kRecordBase);
     for (int i = 0; i < kRecordCount; ++i, record.Advance(kRecordSize)) {
-        FactoryZeroWord(record, kLaunchAltM, checksum, sum);
-        FactoryZeroWord(record, kMaxAltM, checksum, sum);
-        FactoryZeroWord(record, kLZAltM, checksum, sum);
-        FactoryZeroWord(record, kMaxSRCm, checksum, sum);
-        FactoryZeroWord(record, kMaxCRCm, checksum, sum);
-        FactoryByte(record, kFHrs, 0, checksum, sum);
-        FactoryByte(record, kFMin, 0, checksum, sum);
-        FactoryByte(record, kFSec, 0, checksum, sum);
-        FactoryByte(record, kDom, 1, checksum, sum);
-        FactoryByte(record, kMon, 1, checksum, sum);
-        FactoryByte(record, kYear, 0, checksum, sum);
-        FactoryByte(record, kLHr, 0, checksum, sum);
-        FactoryByte(record, kLMin, 0, checksum, sum);
+#define PERMA_FACTORY_FIELD(name) \
+    FactoryField(record, perma_layout::kRecordFields[perma_layout::kField##name], checksum, sum);
+        PERMA_FACTORY_RECORD_FIELDS(PERMA_FACTORY_FIELD)
+#undef PERMA_FACTORY_FIELD
     }
 }

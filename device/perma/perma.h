@@ -11,35 +11,25 @@
 
 #include <cstdint>
 
+#include "perma_layout.h"
+
 class CPerma {
   public:
-    // Image layout (image offsets).
-    static constexpr int kHypsoSel = 0;         // selected altitude table
-    static constexpr int kSinkThresholdCm = 1;  // sink threshold, cm/s
-    static constexpr int kWindowSecs = 2;       // time window, seconds
-    static constexpr int kCurInx = 3;           // current flight log record
-    static constexpr int kKLPFC = 4;            // low-pass filter constant
-    static constexpr int kReserved = 5;         // 5..7: no accessor; counted in the checksum
-    static constexpr int kRecordBase = 8;       // record i: kRecordBase + kRecordSize * i
-    static constexpr int kRecordSize = 18;
-    static constexpr int kRecordCount = 50;
-    static constexpr int kChecksum = 908;  // sum of bytes 0..907 modulo 256
-    static constexpr int kImageSize = 909;
+    // Image layout (image offsets), from perma_layout.h.
+    static constexpr int kReserved = perma_layout::kReservedOffset;  // 5..7: no accessor
+    static constexpr int kRecordBase = perma_layout::kRecordBase;    // record i: base + size * i
+    static constexpr int kRecordSize = perma_layout::kRecordSize;
+    static constexpr int kRecordCount = perma_layout::kRecordCount;
+    static constexpr int kChecksum = perma_layout::kChecksumOffset;  // sum of the data bytes
+    static constexpr int kImageSize = perma_layout::kImageSize;
 
-    // Field offsets within a flight log record; words are little-endian.
-    static constexpr int kYear = 0;
-    static constexpr int kMon = 1;
-    static constexpr int kDom = 2;
-    static constexpr int kFHrs = 3;  // flight duration
-    static constexpr int kFMin = 4;
-    static constexpr int kFSec = 5;
-    static constexpr int kLHr = 6;  // logged time of day
-    static constexpr int kLMin = 7;
-    static constexpr int kLaunchAltM = 8;
-    static constexpr int kMaxAltM = 10;
-    static constexpr int kLZAltM = 12;
-    static constexpr int kMaxCRCm = 14;
-    static constexpr int kMaxSRCm = 16;
+    // Each setting's image offset and each record field's offset within its record, named
+    // as the field: kHypsoSel, kMaxAltM. Words are little-endian.
+#define PERMA_H_OFFSET(name, offset, widthBytes, lo, hi, factory, unit, content) \
+    static constexpr int k##name = offset;
+    PERMA_SETTINGS(PERMA_H_OFFSET)
+    PERMA_RECORD_FIELDS(PERMA_H_OFFSET)
+#undef PERMA_H_OFFSET
 
     // Image offset of a field of record i, or -1 when i is outside 0..49.
     static constexpr int RecordOffset(int i, int field) noexcept {
@@ -54,45 +44,21 @@ class CPerma {
     int BadChecksum() noexcept;                      // 1 when byte 908 does not match the data
     void UpdateChecksum() noexcept;
 
-    // Settings: reads force the stored byte into the read range; writes store it unclamped.
-    int ReadHypsoSel() noexcept;         // 0..39
-    int ReadSinkThresholdCm() noexcept;  // 50..250
-    int ReadWindowSecs() noexcept;       // 1..8
-    int ReadCurInx() noexcept;           // 0..49
-    int ReadKLPFC() noexcept;            // 1..16
-    void WriteHypsoSel(int value) noexcept;
-    void WriteSinkThresholdCm(int value) noexcept;
-    void WriteWindowSecs(int value) noexcept;
-    void WriteCurInx(int value) noexcept;
-    void WriteKLPFC(int value) noexcept;
+    // Settings, one pair a row of PERMA_SETTINGS: ReadHypsoSel(), WriteHypsoSel(value).
+    // Reads force the stored byte into the read range; writes store it unclamped.
+#define PERMA_H_SETTING(name, offset, widthBytes, lo, hi, factory, unit, content) \
+    int Read##name() noexcept;                                                    \
+    void Write##name(int value) noexcept;
+    PERMA_SETTINGS(PERMA_H_SETTING)
+#undef PERMA_H_SETTING
 
-    // Flight log record i (0..49). An index outside that range changes no byte and reads 0.
-    int ReadYear(int i) noexcept;
-    int ReadMon(int i) noexcept;
-    int ReadDom(int i) noexcept;
-    int ReadFHrs(int i) noexcept;
-    int ReadFMin(int i) noexcept;
-    int ReadFSec(int i) noexcept;
-    int ReadLHr(int i) noexcept;
-    int ReadLMin(int i) noexcept;
-    int ReadLaunchAltM(int i) noexcept;
-    int ReadMaxAltM(int i) noexcept;
-    int ReadLZAltM(int i) noexcept;
-    int ReadMaxCRCm(int i) noexcept;
-    int ReadMaxSRCm(int i) noexcept;
-    void WriteYear(int i, int value) noexcept;
-    void WriteMon(int i, int value) noexcept;
-    void WriteDom(int i, int value) noexcept;
-    void WriteFHrs(int i, int value) noexcept;
-    void WriteFMin(int i, int value) noexcept;
-    void WriteFSec(int i, int value) noexcept;
-    void WriteLHr(int i, int value) noexcept;
-    void WriteLMin(int i, int value) noexcept;
-    void WriteLaunchAltM(int i, int value) noexcept;
-    void WriteMaxAltM(int i, int value) noexcept;
-    void WriteLZAltM(int i, int value) noexcept;
-    void WriteMaxCRCm(int i, int value) noexcept;
-    void WriteMaxSRCm(int i, int value) noexcept;
+    // Flight log record i (0..49), one pair a row of PERMA_RECORD_FIELDS: ReadMaxAltM(i),
+    // WriteMaxAltM(i, value). An index outside that range changes no byte and reads 0.
+#define PERMA_H_FIELD(name, offset, widthBytes, lo, hi, factory, unit, content) \
+    int Read##name(int i) noexcept;                                             \
+    void Write##name(int i, int value) noexcept;
+    PERMA_RECORD_FIELDS(PERMA_H_FIELD)
+#undef PERMA_H_FIELD
 
     // Factory reset: zeroes the whole image, then writes every factory value.
     void WriteDefaults() noexcept;

@@ -4,8 +4,10 @@
 // image gives, show's settings in use and log's totals included (its wording is for
 // permatool's own output tests); fix, reset and set write the image the reference gives
 // and keep the file as it was in FILE.bak, or write nothing when the image stays as it is;
-// set refuses a bad checksum and a value out of range. Backup memory is scribbled over
-// before each command, so a result that depends on anything but the image shows.
+// set refuses a bad checksum and a value out of range; the core, run on the input's bytes as
+// the web page runs it, gives the same words and the file written. Backup memory is
+// scribbled over before each command, so a result that depends on anything but the image
+// shows.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,8 +27,10 @@
 #include "commands.h"
 #include "file_problem.h"
 #include "image_file.h"
+#include "image_memory.h"
 #include "image_reference.h"
 #include "perma_model.h"
+#include "permatool_core.h"
 #include "report.h"
 #include "text_reader.h"
 
@@ -323,27 +327,30 @@ int TablePressurePa(int table) {
     return 100325 + 50 * table;
 }
 
-// The altitude table in use: its index and reference pressure, then its altitude shift from
-// the nominal table, in metres with one decimal, about 3.9 to 4.3 m a table in the direction
-// of the index (+0.0 for the nominal one), and the nominal table, its pressure and the
-// temperature the shift is for.
+// The altitude table in use: its index and QNH (its reference pressure in hPa with two
+// decimals), then its altitude shift from the nominal table, in metres with one decimal,
+// about 3.9 to 4.3 m a table in the direction of the index (+0.0 for the nominal one), and
+// the nominal table, its pressure and the temperature the shift is for.
 void CheckTableInUse(const NumberLine& line, int table) {
     constexpr int kNominalTable = 20;
     constexpr int kShiftTemperatureC = 15;  // hypso's default
     constexpr int kLeastDmPerTable = 39, kMostDmPerTable = 43;
-    Expect(line.numbers.size() == 7, "not table, pressure, shift and its conditions", line.text);
-    const std::vector<int> shown = {line.numbers[0], line.numbers[1], line.numbers[4],
-                                    line.numbers[5], line.numbers[6]};
-    const std::vector<int> want = {table, TablePressurePa(table), kNominalTable,
-                                   TablePressurePa(kNominalTable), kShiftTemperatureC};
+    constexpr int kPaPerHpa = 100;
+    Expect(line.numbers.size() == 8, "not table, QNH, shift and its conditions", line.text);
+    const std::vector<int> shown = {line.numbers[0], line.numbers[1], line.numbers[2],
+                                    line.numbers[5], line.numbers[6], line.numbers[7]};
+    const std::vector<int> want = {
+        table,         TablePressurePa(table) / kPaPerHpa, TablePressurePa(table) % kPaPerHpa,
+        kNominalTable, TablePressurePa(kNominalTable),     kShiftTemperatureC};
     if (shown != want) {
         Fail("altitude table %d: \"%s\" shows other values", table, line.text.c_str());
     }
-    Expect(IsDecimal(line, 2, 1), "shift in metres with one decimal", line.text);
-    const char sign = SignOf(line, 2);
+    Expect(IsDecimal(line, 1, 2), "QNH in hPa with two decimals", line.text);
+    Expect(IsDecimal(line, 3, 1), "shift in metres with one decimal", line.text);
+    const char sign = SignOf(line, 3);
     Expect(sign == '+' || sign == '-', "shift without its sign", line.text);
     const int steps = table - kNominalTable;
-    const int shiftDm = 10 * line.numbers[2] + line.numbers[3];
+    const int shiftDm = 10 * line.numbers[3] + line.numbers[4];
     Expect(steps == 0 ? shiftDm == 0 && sign == '+' : (sign == '+') == (steps > 0),
            "shift direction", line.text);
     Expect(shiftDm >= kLeastDmPerTable * std::abs(steps) &&
@@ -486,8 +493,28 @@ Output RunTool(const std::vector<std::string>& args) {
         Fail("command line not taken: %s", line.error.c_str());
     }
     std::ostringstream out, err;
-    const int status = permatool::Run(line, out, err);
+    const int status = permatool::RunOnFile(line, out, err);
     return {status, out.str(), err.str()};
+}
+
+// The core on the input's bytes, as the web page runs it: the desktop's words but for where
+// the original was kept, and the file the desktop writes, or none.
+void ExpectCoreAlike(const std::vector<std::string>& args, const Bytes& input, const Output& o,
+                     const Bytes* written) {
+    const permatool::Result core = permatool::Run(args, input);
+    std::string out = o.out;
+    const std::size_t kept = out.find("; original kept as ");
+    if (kept != std::string::npos) {
+        out.erase(kept, out.size() - 1 - kept);
+    }
+    if (core.status != o.status || core.out != out || core.err != o.err) {
+        Fail("core: status %d, out \"%s\", err \"%s\"", core.status, core.out.c_str(),
+             core.err.c_str());
+    }
+    if (written == nullptr ? !core.file.empty() : core.file != *written) {
+        Fail("core: a file of %zu bytes, expected %zu", core.file.size(),
+             written == nullptr ? 0 : written->size());
+    }
 }
 
 std::string SizeRefusal(std::size_t size) {
@@ -537,12 +564,13 @@ void CheckWarning(const std::string& err, const Image& image) {
     CheckChecksumText(WithoutPaths(err), image);
 }
 
-// The file layer itself: what LoadImage refuses, reads and puts into backup memory.
+// The file layer itself: what ReadImageFile refuses and reads, then what the core puts into
+// backup memory.
 void CheckLoad(const Bytes& input, long imageAt) {
-    gStep = "LoadImage";
+    gStep = "ReadImageFile";
     Scribble();
     permatool::ImageFile file;
-    const permatool::FileProblem problem = permatool::LoadImage(TheScratch().file, &file);
+    const permatool::FileProblem problem = permatool::ReadImageFile(TheScratch().file, &file);
     if (!problem.ok()) {
         const std::string message =
             permatool::DescribeProblem(TheScratch().file, TheScratch().file, problem);
@@ -557,11 +585,14 @@ void CheckLoad(const Bytes& input, long imageAt) {
     if (imageAt == kNotAnImage) {
         Fail("took a file of %zu bytes", input.size());
     }
-    if (file.bytes != input || file.imageAt != static_cast<std::size_t>(imageAt) ||
+    const std::size_t at = permatool::ImageOffset(file.bytes.size());
+    if (file.bytes != input || at != static_cast<std::size_t>(imageAt) ||
         file.path != TheScratch().file) {
-        Fail("read %zu bytes, image at %zu, for %zu bytes, image at %ld", file.bytes.size(),
-             file.imageAt, input.size(), imageAt);
+        Fail("read %zu bytes, image at %zu, for %zu bytes, image at %ld", file.bytes.size(), at,
+             input.size(), imageAt);
     }
+    ExpectMemory(nullptr);
+    permatool::LoadImage(file.bytes);
     const std::uint8_t* image = input.data() + imageAt;
     ExpectMemory(image);
     const Image reference = Image::From(image);
@@ -571,7 +602,28 @@ void CheckLoad(const Bytes& input, long imageAt) {
     ExpectValue("computed checksum", checksum.computed, reference.DataSum());
     CheckChecksumText(permatool::DescribeChecksum(checksum), reference);
     ExpectMemory(image);
-    ExpectValue("image changed", permatool::ImageChanged(file), false);
+    ExpectValue("image changed", !permatool::ChangedFile(file.bytes).empty(), false);
+}
+
+// The records in use: every field off its factory value counts.
+int InUse(const Image& image) {
+    int inUse = 0;
+    for (int i = 0; i < kRecordCount; ++i) {
+        inUse += image.Unused(i) ? 0 : 1;
+    }
+    return inUse;
+}
+
+// check: the checksum; on a bad one, then the sum fix would set and the fifty records
+// reset would erase, with those in use.
+void CheckCheck(const std::string& text, const Image& image) {
+    const std::vector<NumberLine> lines = NumberLines(text, "\n");
+    Expect(lines.size() == (image.Bad() ? 3u : 1u), "not the checksum and the repairs", text);
+    ExpectNumbers("checksum", lines[0], ChecksumNumbers(image));
+    if (image.Bad()) {
+        ExpectNumbers("what fix sets", lines[1], {image.DataSum()});
+        ExpectNumbers("what reset erases", lines[2], {kRecordCount, InUse(image)});
+    }
 }
 
 // check, show and log, which change nothing.
@@ -586,6 +638,7 @@ void CheckReports(const Bytes& input, long imageAt) {
         Scribble();
         const Output o = RunTool(args);
         ExpectMemory(image);
+        ExpectCoreAlike(args, input, o, nullptr);
         if (image == nullptr) {
             ExpectRefused(o, input.size());
             continue;
@@ -593,7 +646,7 @@ void CheckReports(const Bytes& input, long imageAt) {
         if (args[0] == "check") {
             ExpectStatus(o, reference.Bad() ? permatool::kMismatch : permatool::kDone, true);
             Expect(Mentions(o.out, path), "check without the file", o.out);
-            CheckChecksumText(WithoutPaths(o.out), reference);
+            CheckCheck(WithoutPaths(o.out), reference);
             continue;
         }
         ExpectStatus(o, permatool::kDone, false);
@@ -610,6 +663,7 @@ void CheckReports(const Bytes& input, long imageAt) {
 
 // A changing command's run: its output and the older FILE.bak it found, if any.
 struct ChangeRun {
+    std::vector<std::string> args;
     Output o;
     bool older;
     Bytes olderBackup;
@@ -621,7 +675,7 @@ struct ChangeRun {
 ChangeRun RunChange(const Bytes& input, bool older, const std::vector<std::string>& args) {
     const Scratch& s = TheScratch();
     WriteFile(s.file, input);
-    ChangeRun run{{}, older, {}};
+    ChangeRun run{args, {}, older, {}};
     if (older) {
         run.olderBackup.assign(input.begin(),
                                input.begin() + std::min<std::size_t>(input.size(), 7));
@@ -639,6 +693,7 @@ ChangeRun RunChange(const Bytes& input, bool older, const std::vector<std::strin
 // of it for none).
 void ExpectNothingWritten(const Bytes& input, const ChangeRun& run, const std::uint8_t* image) {
     ExpectMemory(image);
+    ExpectCoreAlike(run.args, input, run.o, nullptr);
     ExpectFile(TheScratch().file, &input);
     ExpectFile(TheScratch().backup, run.BackupBefore());
 }
@@ -665,12 +720,13 @@ void ExpectChangeReport(const char* command, const Output& o, bool changed,
 
 // Changed: backup memory holds `want`, the file has it in place of its image, and FILE.bak
 // is the file as it was.
-void ExpectReplaced(const Bytes& input, long imageAt, const Bytes& want) {
+void ExpectReplaced(const Bytes& input, long imageAt, const ChangeRun& run, const Bytes& want) {
     ExpectMemory(want.data());
     Bytes updated = input;
     std::copy(want.begin(), want.end(), updated.begin() + imageAt);
     ExpectFile(TheScratch().file, &updated);
     ExpectFile(TheScratch().backup, &input);
+    ExpectCoreAlike(run.args, input, run.o, &updated);
 }
 
 // fix or reset: `result` is the image the command must leave; `older` an older FILE.bak.
@@ -688,15 +744,16 @@ void CheckChange(const Bytes& input, long imageAt, const char* command, bool old
     // Changed, fix shows the checksum it set and the one it replaced.
     const bool changed = !std::equal(want.begin(), want.end(), image);
     std::vector<int> numbers;
-    if (changed && !reset) {
-        numbers = {reference.DataSum(), reference.Checksum()};
+    if (changed) {
+        numbers = reset ? std::vector<int>{InUse(reference)}
+                        : std::vector<int>{reference.DataSum(), reference.Checksum()};
     }
     ExpectChangeReport(command, run.o, changed, numbers);
     if (!changed) {
         ExpectNothingWritten(input, run, image);
         return;
     }
-    ExpectReplaced(input, imageAt, want);
+    ExpectReplaced(input, imageAt, run, want);
 }
 
 // The names a pilot types for set, in the order of the settings; the store's field names
@@ -721,6 +778,32 @@ int SetValue(const perma_cases::Setting& setting, std::uint64_t draw) {
     }
 }
 
+// The numbers of the hint a value out of range gets when it reads as one in a pilot's unit:
+// a table index that is a QNH in whole hPa, 1003 to 1023, names it with its two decimals
+// and the table nearest to it, the lower of two; a sink threshold in whole m/s, 0.50 to
+// 2.50, names the cm/s to type. None for the others.
+std::vector<int> PilotHint(int which, int value) {
+    constexpr int kPaPerHpa = 100, kLowestQnhPa = 100300, kHighestQnhPa = 102300;
+    constexpr int kTables = 40;
+    const perma_cases::Setting& setting = perma_cases::kSettings[which];
+    if (which == perma_cases::kSettingHypsoSel && value * kPaPerHpa >= kLowestQnhPa &&
+        value * kPaPerHpa <= kHighestQnhPa) {
+        int nearest = 0;
+        for (int table = 1; table < kTables; ++table) {
+            if (std::abs(TablePressurePa(table) - value * kPaPerHpa) <
+                std::abs(TablePressurePa(nearest) - value * kPaPerHpa)) {
+                nearest = table;
+            }
+        }
+        return {value, 0, nearest};
+    }
+    if (which == perma_cases::kSettingSinkThresholdCm && value >= 0 &&
+        value * kCmPerM >= setting.lo && value * kCmPerM <= setting.hi) {
+        return {value, value * kCmPerM};
+    }
+    return {};
+}
+
 // set with one setting and value drawn from the input's hash. A value out of range is
 // refused on the command line, its error showing the value and the range. In range: refused
 // on a bad checksum with nothing written, nothing written when the byte already holds the
@@ -741,7 +824,10 @@ void CheckSet(const Bytes& input, long imageAt, bool older) {
         Expect(line.action == permatool::CommandLine::Action::kError, "out of range taken",
                args.back());
         const NumberLine error = ReadNumbers(line.error);
-        ExpectNumbers("out of range", error, {std::abs(value), setting.lo, setting.hi});
+        std::vector<int> want = {std::abs(value), setting.lo, setting.hi};
+        const std::vector<int> hint = PilotHint(which, value);
+        want.insert(want.end(), hint.begin(), hint.end());
+        ExpectNumbers("out of range", error, want);
         Expect((SignOf(error, 0) == '-') == (value < 0), "sign of the value", line.error);
         return;
     }
@@ -774,7 +860,7 @@ void CheckSet(const Bytes& input, long imageAt, bool older) {
     }
     Image want = reference;
     want.WriteBytes(setting.offset, 1, value);
-    ExpectReplaced(input, imageAt, BytesOf(want));
+    ExpectReplaced(input, imageAt, run, BytesOf(want));
 }
 
 Bytes FactoryOf(const std::uint8_t*) {

@@ -3,160 +3,57 @@
 #include "display_path.h"
 #include "file_problem.h"
 #include "image_file.h"
-#include "perma.h"
-#include "report.h"
-#include "settings.h"
 
 namespace permatool {
 namespace {
 
-// What a command did to the file.
-struct Outcome {
-    int status = kDone;
-    std::string backup;   // the backup written, empty when the file was not replaced
-    FileProblem problem;  // why nothing (or not all) was done
-};
-
-void WarnIfBad(const ImageFile& file, std::ostream& err) {
-    const ChecksumState checksum = ReadChecksum();
-    if (checksum.bad) {
-        err << "permatool: " << DisplayPath(file.path) << ": warning: checksum "
-            << DescribeChecksum(checksum) << ", showing the bytes as stored\n";
-    }
-}
-
-// Writes the changed image back, or says why nothing was written.
-Outcome Save(ImageFile* file, const std::string& done, const std::string& alreadyDone,
-             std::ostream& out, std::ostream& err) {
-    if (!ImageChanged(*file)) {
-        out << DisplayPath(file->path) << ": " << alreadyDone << "; file not changed\n";
-        return {};
-    }
-    Outcome outcome;
-    outcome.problem = SaveImage(file, &outcome.backup);
-    if (!outcome.problem.ok()) {
-        outcome.backup.clear();
-        return outcome;
-    }
-    out << DisplayPath(file->path) << ": " << done << "; original kept as "
-        << DisplayPath(outcome.backup) << '\n';
-    const std::string leftover = DescribeLeftover(file->path, file->target.path, outcome.problem);
-    if (!leftover.empty()) {
-        err << "permatool: " << leftover << '\n';
-    }
-    return outcome;
-}
-
-Outcome Check(const ImageFile& file, std::ostream& out) {
-    const ChecksumState checksum = ReadChecksum();
-    out << DisplayPath(file.path) << ": checksum " << DescribeChecksum(checksum) << '\n';
-    return {checksum.bad ? kMismatch : kDone, {}, {}};
-}
-
-Outcome Fix(ImageFile* file, std::ostream& out, std::ostream& err) {
-    const ChecksumState before = ReadChecksum();
-    CPerma().UpdateChecksum();
-    return Save(file,
-                "checksum set to " + std::to_string(before.computed) + " (was " +
-                    std::to_string(before.stored) + ")",
-                "checksum already ok", out, err);
-}
-
-Outcome Reset(ImageFile* file, std::ostream& out, std::ostream& err) {
-    CPerma().WriteDefaults();
-    return Save(file, "image reset to factory values", "image already at factory values", out, err);
-}
-
-// "sink 250 -> 120 cm/s"; a stored byte outside the read range is shown with what it reads as.
-std::string DescribeChange(const Setting& setting, int stored, int read, int value) {
-    const std::string was =
-        std::to_string(stored) + (stored != read ? " (read as " + std::to_string(read) + ")" : "");
-    return std::string(setting.name) + " " + was + " -> " + WithUnit(setting, value);
-}
-
-// Writes through the store's own writes, so a consistent checksum stays so; a bad one is
-// not made good behind the user's back.
-Outcome Set(ImageFile* file, const std::vector<Assignment>& assignments, std::ostream& out,
-            std::ostream& err) {
-    const ChecksumState checksum = ReadChecksum();
-    if (checksum.bad) {
-        err << "permatool: " << DisplayPath(file->path) << ": checksum "
-            << DescribeChecksum(checksum) << "; run fix or reset first\n";
-        return {kNothingWritten, {}, {}};
-    }
-    CPerma perma;
-    std::string changes;
-    for (const Assignment& a : assignments) {
-        const int stored = MemoryImage()[a.setting->offset];
-        if (stored != a.value) {
-            changes += (changes.empty() ? "" : ", ") +
-                       DescribeChange(*a.setting, stored, a.setting->read(perma), a.value);
-            a.setting->write(perma, a.value);
-        }
-    }
-    return Save(file, changes, "settings already hold those values", out, err);
-}
-
-Outcome RunOn(const CommandLine& line, ImageFile& file, std::ostream& out, std::ostream& err) {
-    switch (line.command) {
-        case Command::kCheck:
-            return Check(file, out);
-        case Command::kShow:
-            WarnIfBad(file, err);
-            PrintSettings(out);
-            return {};
-        case Command::kLog:
-            WarnIfBad(file, err);
-            if (line.csv) {
-                PrintLogCsv(out);
-            } else {
-                PrintLog(out);
-            }
-            return {};
-        case Command::kFix:
-            return Fix(&file, out, err);
-        case Command::kReset:
-            return Reset(&file, out, err);
-        case Command::kSet:
-            return Set(&file, line.assignments, out, err);
-        case Command::kNone:
-            break;
-    }
-    return {kNothingWritten, {}, {}};
+int Refuse(const CommandLine& line, const ImageFile& file, const FileProblem& problem,
+           std::ostream& err) {
+    const std::string target = file.target.path[0] != '\0' ? file.target.path : line.file;
+    err << "permatool: " << DescribeProblem(line.file, target, problem) << '\n';
+    return OlderBackupInPlace(problem) ? kNothingWritten : kPartlyReplaced;
 }
 
 }  // namespace
 
-int Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
-    const bool changes = ChangesFile(line.command);
+int RunOnFile(const CommandLine& line, std::ostream& out, std::ostream& err) {
     ImageFile file;
-    Outcome outcome;
-    outcome.problem = changes ? LoadImageForChange(line.file, &file) : LoadImage(line.file, &file);
-    if (outcome.problem.ok()) {
-        outcome = RunOn(line, file, out, err);
+    FileProblem problem = ChangesFile(line.command) ? ReadImageFileForChange(line.file, &file)
+                                                    : ReadImageFile(line.file, &file);
+    if (!problem.ok()) {
+        return Refuse(line, file, problem, err);
     }
-    if (!outcome.problem.ok()) {
-        const std::string target = file.target.path[0] != '\0' ? file.target.path : line.file;
-        err << "permatool: " << DescribeProblem(line.file, target, outcome.problem) << '\n';
-        return OlderBackupInPlace(outcome.problem) ? kNothingWritten : kPartlyReplaced;
+    Result result = Run(line, file.bytes);
+    if (result.file.empty()) {
+        return Print(result, out, err);
     }
+    std::string backup;
+    problem = ReplaceImageFile(&file, result.file, &backup);
+    if (!problem.ok()) {
+        return Refuse(line, file, problem, err);
+    }
+    // The core's last line says what changed; where the original went is for us to add.
+    result.out.insert(result.out.size() - 1, "; original kept as " + DisplayPath(backup));
+    const std::string leftover = DescribeLeftover(file.path, file.target.path, problem);
+    if (!leftover.empty()) {
+        result.err += "permatool: " + leftover + '\n';
+    }
+    out << result.out;
+    err << result.err;
     out.flush();
     if (out) {
-        return outcome.status;
-    }
-    if (outcome.backup.empty()) {
-        err << "permatool: standard output: write error\n";
-        return kNothingWritten;
+        return result.status;
     }
     err << "permatool: standard output: write error; " << DisplayPath(line.file)
-        << " was replaced all the same, original kept as " << DisplayPath(outcome.backup) << '\n';
+        << " was replaced all the same, original kept as " << DisplayPath(backup) << '\n';
     return kReplacedUnreported;
 }
 
-int PrintText(const std::string& text, std::ostream& out, std::ostream& err) {
-    out << text << std::flush;
+int Print(const Result& result, std::ostream& out, std::ostream& err) {
+    out << result.out << std::flush;
+    err << result.err;
     if (out) {
-        return kDone;
+        return result.status;
     }
     err << "permatool: standard output: write error\n";
     return kNothingWritten;

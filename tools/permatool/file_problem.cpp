@@ -1,8 +1,7 @@
 #include "file_problem.h"
 
-#include "backup_memory_host.h"
 #include "display_path.h"
-#include "perma.h"
+#include "permatool_core.h"
 
 namespace permatool {
 namespace {
@@ -14,13 +13,6 @@ std::string Reason(int code) {
     char text[256];
     file_replace::DescribeCode(code, text, sizeof text);
     return text;
-}
-
-std::string SizeReason(std::uint64_t size) {
-    const std::size_t image = CPerma::kImageSize;
-    return "size " + std::to_string(size) + " bytes; expected " + std::to_string(image) +
-           " (the image) or " + std::to_string(perma_host::kBackupImageStart + image) + " to " +
-           std::to_string(sizeof gBackupMemory) + " (backup memory, image at 0x4004)";
 }
 
 // A name beside `target`, as a path.

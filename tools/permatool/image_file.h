@@ -2,20 +2,18 @@
 // with the image at the offset it has on the device.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "file_replace.h"
+#include "permatool_core.h"
 
 namespace permatool {
 
 struct ImageFile {
-    std::string path;                 // as the user gave it
-    file_replace::Target target;      // the file read (past symbolic links), locked for a change
-    std::vector<std::uint8_t> bytes;  // the whole file as it was read
-    std::size_t imageAt = 0;          // file offset of the image
+    std::string path;             // as the user gave it
+    file_replace::Target target;  // the file read (past symbolic links), locked for a change
+    Bytes bytes;                  // the whole file as it was read
 };
 
 // Why a file could not be read or replaced: the file layer's error, or a size that holds
@@ -30,32 +28,18 @@ struct FileProblem {
 // How long a run that changes a file waits for another run to finish with it.
 constexpr int kLockWaitMs = 3000;
 
-// The image in the host's backup memory, where CPerma reads it.
-std::uint8_t* MemoryImage();
-
-// Reads the file and copies its image into backup memory, where CPerma finds it.
-FileProblem LoadImage(const std::string& path, ImageFile* image);
+// Reads the file, refusing one whose size holds no image before reading it.
+FileProblem ReadImageFile(const std::string& path, ImageFile* image);
 
 // The same for a run that will change the file: the file and its FILE.bak stay locked
 // against other such runs until the ImageFile is gone; another run holding them for longer
 // than kLockWaitMs makes the file busy (file_replace::Step::kBusy).
-FileProblem LoadImageForChange(const std::string& path, ImageFile* image);
+FileProblem ReadImageFileForChange(const std::string& path, ImageFile* image);
 
-// The checksum byte of the image in backup memory and the sum of its data bytes.
-struct ChecksumState {
-    bool bad;
-    int stored;
-    int computed;
-};
-ChecksumState ReadChecksum();
-
-// True when the image in backup memory differs from the one read from the file.
-bool ImageChanged(const ImageFile& file);
-
-// Keeps the file as read as FILE.bak beside the file it names and replaces that file with a
-// copy whose image bytes come from backup memory, all or nothing (see
-// file_replace::ReplaceKeepingBackup). `backup` gets the path of the backup written.
-FileProblem SaveImage(ImageFile* file, std::string* backup);
+// Keeps the file as read as FILE.bak beside the file it names and replaces that file with
+// `updated`, all or nothing (see file_replace::ReplaceKeepingBackup). `backup` gets the path
+// of the backup written.
+FileProblem ReplaceImageFile(ImageFile* file, const Bytes& updated, std::string* backup);
 
 // The path of the backup beside the file read.
 std::string BackupPath(const ImageFile& file);

@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "command_line.h"
 #include "commands.h"
 #include "console.h"
-#include "display_path.h"
+#include "permatool_core.h"
 
 int main(int argc, char** argv) {
 #ifdef SIGXFSZ
@@ -18,17 +17,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = permatool::console::Arguments(argc, argv);
     const permatool::CommandLine line = permatool::ParseCommandLine(
         std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end()));
-    switch (line.action) {
-        case permatool::CommandLine::Action::kHelp:
-            return permatool::PrintText(permatool::HelpText(line.command), std::cout, std::cerr);
-        case permatool::CommandLine::Action::kVersion:
-            return permatool::PrintText(permatool::VersionText(), std::cout, std::cerr);
-        case permatool::CommandLine::Action::kError:
-            std::cerr << "permatool: " << permatool::DisplayPath(line.error) << '\n'
-                      << permatool::UsageHint();
-            return permatool::kNothingWritten;
-        case permatool::CommandLine::Action::kRun:
-            break;
+    // Help, version and usage errors need no file.
+    if (line.action != permatool::CommandLine::Action::kRun) {
+        return permatool::Print(permatool::Run(line, {}), std::cout, std::cerr);
     }
     // A report on what was replaced must not die unseen with a closed pipe; show and log
     // into `| head` end quietly as any filter does.
@@ -39,5 +30,5 @@ int main(int argc, char** argv) {
     if (line.csv) {
         permatool::console::BinaryStandardOutput();
     }
-    return permatool::Run(line, std::cout, std::cerr);
+    return permatool::RunOnFile(line, std::cout, std::cerr);
 }

@@ -1,6 +1,11 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "decimal.h"
+#include "perma_layout.h"
+#include "qnh.h"
 
 namespace permatool {
 namespace {
@@ -17,18 +22,27 @@ constexpr CommandInfo kCommands[] = {
      "say whether the checksum matches: exit status 0 if so, 1 if not"},
     {Command::kShow, "show", "FILE", "the settings as stored and as the firmware reads them"},
     {Command::kLog, "log", "[--csv] FILE",
-     "the fifty flight log records; --csv writes CSV (RFC 4180) instead of a table"},
+     "the flight log, a row a record; --csv writes CSV (RFC 4180) instead of a table"},
     {Command::kFix, "fix", "FILE", "recompute the checksum; keeps the original as FILE.bak"},
     {Command::kReset, "reset", "FILE",
      "restore the factory values; keeps the original as FILE.bak"},
     {Command::kSet, "set", "FILE NAME=VALUE...",
      "change settings (NAME below); keeps the original as FILE.bak"},
+    {Command::kHelp, "help", "[COMMAND]", "this help, or that of COMMAND"},
+    {Command::kVersion, "version", "", "the version"},
 };
 
-const char kDescription[] =
-    "Reads, checks, repairs and changes the flight instrument's backup memory image in\n"
-    "FILE: the 909-byte image alone, or a dump of backup memory (17297 to 65536 bytes)\n"
-    "with the image at offset 0x4004.\n";
+// What FILE holds, in the sizes of the store's layout.
+std::string DescriptionText() {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "Reads, checks, repairs and changes the flight instrument's backup memory image "
+                  "in\nFILE: the %d-byte image alone, or a dump of backup memory (%d to %d "
+                  "bytes)\nwith the image at offset 0x%X.\n",
+                  perma_layout::kImageSize, perma_layout::kImageStart + perma_layout::kImageSize,
+                  perma_layout::kBackupSize, static_cast<unsigned>(perma_layout::kImageStart));
+    return text;
+}
 
 const char kOptions[] =
     "Options:\n"
@@ -46,13 +60,13 @@ const char kExitStatus[] =
     "  4  fix, reset, set: FILE is as it was, but FILE.bak could not be put back (see the "
     "message)\n";
 
-// Columns of the settings in the help: names, then range.
-constexpr std::size_t kNamesWidth = 24;
-constexpr std::size_t kRangeWidth = 16;
+// Blanks between the columns of the settings in the help.
+constexpr std::size_t kGap = 2;
+// The store's field names are a word longer than the typed ones.
+constexpr std::size_t kNamesGap = kGap + 1;
 
 // Longest digit string read as a number; longer ones are out of every range anyway.
 constexpr std::size_t kMaxDigits = 9;
-constexpr long kPastEveryRange = 1000000000L;  // has kMaxDigits + 1 digits
 
 const CommandInfo* Find(const std::string& name) {
     for (const CommandInfo& info : kCommands) {
@@ -66,6 +80,13 @@ const CommandInfo* Find(const std::string& name) {
 CommandLine Error(const std::string& what) {
     CommandLine line;
     line.error = what;
+    return line;
+}
+
+CommandLine Answer(CommandLine::Action action, Command command) {
+    CommandLine line;
+    line.action = action;
+    line.command = command;
     return line;
 }
 
@@ -83,11 +104,62 @@ bool ParseWholeNumber(const std::string& text, long* value) {
     }
     const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
     const std::string significant = digits.substr(first);
-    const long magnitude = significant.size() > kMaxDigits ? kPastEveryRange
+    const long magnitude = significant.size() > kMaxDigits ? kPastEveryValue
                            : significant.empty()           ? 0
                                                            : std::stol(significant);
     *value = negative ? -magnitude : magnitude;
     return true;
+}
+
+// For a value refused that reads as one in the pilot's unit: what to type in the stored
+// unit, " (1.2 m/s is sink=120)"; "" when it does not.
+std::string PilotHint(const Setting& setting, const std::string& name, const std::string& text) {
+    long scaled = 0;
+    if (setting.pilotScale == 0) {
+        if (!ParseQnhPa(text, &scaled) || scaled < LowestQnhPa() || scaled > HighestQnhPa()) {
+            return "";
+        }
+        return " (QNH " + QnhText(scaled) + " is " + name + "=" +
+               std::to_string(NearestTable(scaled)) + ")";
+    }
+    if (setting.pilotScale == 1 || !ParseDecimal(text, setting.pilotScale, &scaled) ||
+        scaled < setting.lo || scaled > setting.hi) {
+        return "";
+    }
+    return " (" + text + " " + setting.pilotUnit + " is " + name + "=" + std::to_string(scaled) +
+           ")";
+}
+
+// qnh=VALUE: the table nearest to it.
+std::string ParseQnh(const std::string& text, Assignment* out) {
+    const std::string takes = std::string("; ") + kQnhName + " takes " + QnhRangeText();
+    long pa = 0;
+    if (!ParseQnhPa(text, &pa)) {
+        return std::string("set: ") + kQnhName + ": '" + text +
+               "' is not hPa with at most two decimals" + takes;
+    }
+    if (pa < LowestQnhPa() || pa > HighestQnhPa()) {
+        return std::string("set: ") + kQnhName + ": " + text + " is out of range" + takes;
+    }
+    *out = {&kSettings[kTableSetting], NearestTable(pa), pa};
+    return "";
+}
+
+// NAME=VALUE in the stored unit.
+std::string ParseValue(const Setting& setting, const std::string& name, const std::string& text,
+                       Assignment* out) {
+    const std::string takes = "; " + name + " takes " + RangeText(setting);
+    long value = 0;
+    if (!ParseWholeNumber(text, &value)) {
+        return "set: " + name + ": '" + text + "' is not a whole number" + takes +
+               PilotHint(setting, name, text);
+    }
+    if (value < setting.lo || value > setting.hi) {
+        return "set: " + name + ": " + text + " is out of range" + takes +
+               PilotHint(setting, name, text);
+    }
+    *out = {&setting, static_cast<int>(value)};
+    return "";
 }
 
 // Reads set's NAME=VALUE arguments; the first thing wrong, or "" when all are right.
@@ -103,37 +175,77 @@ std::string ParseAssignments(const std::vector<std::string>& args, std::vector<A
         const std::string name = arg.substr(0, equals);
         const std::string text = arg.substr(equals + 1);
         const Setting* setting = FindSetting(name);
-        if (setting == nullptr) {
+        if (setting == nullptr && name != kQnhName) {
             return "set: unknown setting '" + name + "'; settings: " + SettingNames();
         }
-        const std::string takes = "; " + name + " takes " + RangeText(*setting);
-        long value = 0;
-        if (!ParseWholeNumber(text, &value)) {
-            return "set: " + name + ": '" + text + "' is not a whole number" + takes;
-        }
-        if (value < setting->lo || value > setting->hi) {
-            return "set: " + name + ": " + text + " is out of range" + takes;
+        Assignment assignment{};
+        const std::string error = setting == nullptr
+                                      ? ParseQnh(text, &assignment)
+                                      : ParseValue(*setting, name, text, &assignment);
+        if (!error.empty()) {
+            return error;
         }
         for (const Assignment& earlier : *out) {
-            if (earlier.setting == setting) {
-                return "set: " + std::string(setting->name) + " given twice";
+            if (earlier.setting == assignment.setting) {
+                return "set: " + std::string(assignment.setting->name) + " given twice" +
+                       (earlier.qnhPa != 0 || assignment.qnhPa != 0
+                            ? std::string(" (") + kQnhName + " sets it too)"
+                            : "");
             }
         }
-        out->push_back({setting, static_cast<int>(value)});
+        out->push_back(assignment);
     }
     return "";
 }
 
-// The settings set takes, one line each.
+std::string Padded(const std::string& text, std::size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+// The settings set takes, one line each, and how to give a pilot's values.
 std::string SettingsHelp() {
-    std::string text = "Settings (NAME, or the store's field name, and its range):\n";
+    struct Row {
+        std::string names, range, help;
+    };
+    std::vector<Row> rows;
     for (const Setting& s : kSettings) {
-        const std::string names = std::string(s.name) + ", " + s.field;
-        const std::string range = RangeText(s);
-        text += "  " + names + std::string(kNamesWidth - names.size(), ' ') + range +
-                std::string(kRangeWidth - range.size(), ' ') + s.help + "\n";
+        rows.push_back({std::string(s.name) + ", " + s.field, RangeText(s), s.help});
+        if (&s == &kSettings[kTableSetting]) {
+            rows.push_back({kQnhName, QnhRangeText(), "the altitude table nearest to this QNH"});
+        }
     }
-    return text;
+    std::size_t namesWidth = 0;
+    std::size_t rangeWidth = 0;
+    for (const Row& row : rows) {
+        namesWidth = std::max(namesWidth, row.names.size() + kNamesGap);
+        rangeWidth = std::max(rangeWidth, row.range.size() + kGap);
+    }
+    std::string text = "Settings (NAME, or the store's field name, and its range):\n";
+    for (const Row& row : rows) {
+        text +=
+            "  " + Padded(row.names, namesWidth) + Padded(row.range, rangeWidth) + row.help + "\n";
+    }
+    return text +
+           "Values are in the store's units: sink=120 for 1.20 m/s. qnh takes hPa with at most\n"
+           "two decimals and sets the nearest table, of two equally near the lower one.\n";
+}
+
+// help [COMMAND]
+CommandLine ParseHelp(const std::vector<std::string>& args) {
+    if (args.size() == 1) {
+        return Answer(CommandLine::Action::kHelp, Command::kNone);
+    }
+    if (args.size() > 2) {
+        return Error("help: one COMMAND only, got " + std::to_string(args.size() - 1));
+    }
+    if (IsHelp(args[1])) {
+        return Answer(CommandLine::Action::kHelp, Command::kHelp);
+    }
+    const CommandInfo* info = Find(args[1]);
+    if (info == nullptr) {
+        return Error("help: unknown command '" + args[1] + "'");
+    }
+    return Answer(CommandLine::Action::kHelp, info->command);
 }
 
 }  // namespace
@@ -144,20 +256,27 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     const std::string& first = args[0];
     if (IsHelp(first)) {
-        CommandLine line;
-        line.action = CommandLine::Action::kHelp;
-        return line;
+        return Answer(CommandLine::Action::kHelp, Command::kNone);
     }
     if (first == "--version") {
-        CommandLine line;
-        line.action = CommandLine::Action::kVersion;
-        return line;
+        return Answer(CommandLine::Action::kVersion, Command::kNone);
     }
     const CommandInfo* info = Find(first);
     if (info == nullptr) {
         return Error(
             (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unknown command '") +
             first + "'");
+    }
+    if (info->command == Command::kHelp) {
+        return ParseHelp(args);
+    }
+    if (info->command == Command::kVersion) {
+        if (args.size() == 1) {
+            return Answer(CommandLine::Action::kVersion, Command::kNone);
+        }
+        return IsHelp(args[1]) && args.size() == 2
+                   ? Answer(CommandLine::Action::kHelp, Command::kVersion)
+                   : Error("version: unexpected '" + args[1] + "'");
     }
     CommandLine line;
     line.command = info->command;
@@ -197,22 +316,23 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string HelpText(Command command) {
-    std::string text;
     for (const CommandInfo& info : kCommands) {
         if (info.command == command) {
-            return std::string("Usage: permatool ") + info.name + " " + info.arguments + "\n  " +
-                   info.help + "\n" + (command == Command::kSet ? "\n" + SettingsHelp() : "");
+            const std::string synopsis =
+                std::string(info.name) + (*info.arguments != '\0' ? " " : "") + info.arguments;
+            return "Usage: permatool " + synopsis + "\n  " + info.help + "\n" +
+                   (command == Command::kSet ? "\n" + SettingsHelp() : "");
         }
     }
-    text = "Usage: permatool COMMAND FILE\n\n" + std::string(kDescription) + "\nCommands:\n";
+    std::string text = "Usage: permatool COMMAND FILE\n\n" + DescriptionText() + "\nCommands:\n";
     std::size_t width = 0;
     for (const CommandInfo& info : kCommands) {
         width =
             std::max(width, std::string(info.name).size() + 1 + std::string(info.arguments).size());
     }
     for (const CommandInfo& info : kCommands) {
-        const std::string synopsis = std::string(info.name) + " " + info.arguments;
-        text += "  " + synopsis + std::string(width + 2 - synopsis.size(), ' ') + info.help + "\n";
+        const std::string synopsis = Padded(std::string(info.name) + " " + info.arguments, width);
+        text += "  " + synopsis + "  " + info.help + "\n";
     }
     return text + "\n" + SettingsHelp() + "\n" + kOptions + "\n" + kExitStatus;
 }

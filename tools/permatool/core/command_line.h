@@ -9,7 +9,7 @@
 
 namespace permatool {
 
-enum class Command { kNone, kCheck, kShow, kLog, kFix, kReset, kSet };
+enum class Command { kNone, kCheck, kShow, kLog, kFix, kReset, kSet, kHelp, kVersion };
 
 // The commands that may replace FILE (and keep FILE.bak).
 inline bool ChangesFile(Command command) {
@@ -20,12 +20,13 @@ inline bool ChangesFile(Command command) {
 struct Assignment {
     const Setting* setting;
     int value;
+    long qnhPa = 0;  // the QNH typed for qnh=, which chose the table `value`; else 0
 };
 
 struct CommandLine {
     enum class Action { kRun, kHelp, kVersion, kError };
     Action action = Action::kError;
-    Command command = Command::kNone;  // for kHelp, kNone asks for the whole usage
+    Command command = Command::kNone;  // for kHelp, that command's; kNone for the whole usage
     std::string file;
     bool csv = false;
     std::vector<Assignment> assignments;  // for set, in the order given

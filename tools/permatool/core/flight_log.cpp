@@ -15,20 +15,21 @@ void KeepFirstLargest(const std::vector<Flight>& flights, int i, Field field, in
 
 }  // namespace
 
+// In the layout table's order; the CSV headings are the log's own words.
 const FieldInfo kFields[kFieldCount] = {
-    {"year", [](CPerma& p, int i) { return p.ReadYear(i); }, 0},
-    {"month", [](CPerma& p, int i) { return p.ReadMon(i); }, 1},
-    {"day", [](CPerma& p, int i) { return p.ReadDom(i); }, 1},
-    {"duration hours", [](CPerma& p, int i) { return p.ReadFHrs(i); }, 0},
-    {"duration minutes", [](CPerma& p, int i) { return p.ReadFMin(i); }, 0},
-    {"duration seconds", [](CPerma& p, int i) { return p.ReadFSec(i); }, 0},
-    {"logged hour", [](CPerma& p, int i) { return p.ReadLHr(i); }, 0},
-    {"logged minute", [](CPerma& p, int i) { return p.ReadLMin(i); }, 0},
-    {"launch altitude (m)", [](CPerma& p, int i) { return p.ReadLaunchAltM(i); }, 0},
-    {"maximum altitude (m)", [](CPerma& p, int i) { return p.ReadMaxAltM(i); }, 0},
-    {"landing-zone altitude (m)", [](CPerma& p, int i) { return p.ReadLZAltM(i); }, 0},
-    {"maximum climb (cm/s)", [](CPerma& p, int i) { return p.ReadMaxCRCm(i); }, 0},
-    {"maximum sink (cm/s)", [](CPerma& p, int i) { return p.ReadMaxSRCm(i); }, 0},
+    {"year", [](CPerma& p, int i) { return p.ReadYear(i); }},
+    {"month", [](CPerma& p, int i) { return p.ReadMon(i); }},
+    {"day", [](CPerma& p, int i) { return p.ReadDom(i); }},
+    {"duration hours", [](CPerma& p, int i) { return p.ReadFHrs(i); }},
+    {"duration minutes", [](CPerma& p, int i) { return p.ReadFMin(i); }},
+    {"duration seconds", [](CPerma& p, int i) { return p.ReadFSec(i); }},
+    {"logged hour", [](CPerma& p, int i) { return p.ReadLHr(i); }},
+    {"logged minute", [](CPerma& p, int i) { return p.ReadLMin(i); }},
+    {"launch altitude (m)", [](CPerma& p, int i) { return p.ReadLaunchAltM(i); }},
+    {"maximum altitude (m)", [](CPerma& p, int i) { return p.ReadMaxAltM(i); }},
+    {"landing-zone altitude (m)", [](CPerma& p, int i) { return p.ReadLZAltM(i); }},
+    {"maximum climb (cm/s)", [](CPerma& p, int i) { return p.ReadMaxCRCm(i); }},
+    {"maximum sink (cm/s)", [](CPerma& p, int i) { return p.ReadMaxSRCm(i); }},
 };
 
 Flight ReadFlight(CPerma& perma, int i) {
@@ -39,9 +40,17 @@ Flight ReadFlight(CPerma& perma, int i) {
     return flight;
 }
 
+std::vector<Flight> ReadFlights(CPerma& perma) {
+    std::vector<Flight> flights;
+    for (int i = 0; i < perma_layout::kRecordCount; ++i) {
+        flights.push_back(ReadFlight(perma, i));
+    }
+    return flights;
+}
+
 bool Unused(const Flight& flight) {
     for (int f = 0; f < kFieldCount; ++f) {
-        if (flight[f] != kFields[f].factory) {
+        if (flight[f] != perma_layout::kRecordFields[f].factory) {
             return false;
         }
     }
@@ -56,10 +65,11 @@ LogTotals TotalsOf(const std::vector<Flight>& flights) {
             continue;
         }
         ++totals.inUse;
-        totals.airSecs += f[kFHrs] * kSecsPerHour + f[kFMin] * kSecsPerMin + f[kFSec];
-        KeepFirstLargest(flights, i, kMax, &totals.highestRecord);
-        KeepFirstLargest(flights, i, kClimb, &totals.climbRecord);
-        KeepFirstLargest(flights, i, kSink, &totals.sinkRecord);
+        totals.airSecs +=
+            f[kFieldFHrs] * kSecsPerHour + f[kFieldFMin] * kSecsPerMin + f[kFieldFSec];
+        KeepFirstLargest(flights, i, kFieldMaxAltM, &totals.highestRecord);
+        KeepFirstLargest(flights, i, kFieldMaxCRCm, &totals.climbRecord);
+        KeepFirstLargest(flights, i, kFieldMaxSRCm, &totals.sinkRecord);
     }
     return totals;
 }

@@ -1,41 +1,44 @@
-// The flight log records as the firmware reads them, and what they add up to.
+// The flight log records as the firmware reads them, and what they add up to. The fields,
+// their order and factory values are the store's layout table's.
 #pragma once
 
 #include <array>
 #include <vector>
 
 #include "perma.h"
+#include "perma_layout.h"
 
 namespace permatool {
 
-// Record fields in their image order.
-enum Field {
-    kYear,
-    kMon,
-    kDom,
-    kFHrs,
-    kFMin,
-    kFSec,
-    kLHr,
-    kLMin,
-    kLaunch,
-    kMax,
-    kLZ,
-    kClimb,
-    kSink,
-    kFieldCount
-};
+// Record fields in their image order: kFieldYear .. kFieldMaxSRCm.
+using Field = perma_layout::FieldId;
+using perma_layout::kFieldCount;
+using perma_layout::kFieldDom;
+using perma_layout::kFieldFHrs;
+using perma_layout::kFieldFMin;
+using perma_layout::kFieldFSec;
+using perma_layout::kFieldLaunchAltM;
+using perma_layout::kFieldLHr;
+using perma_layout::kFieldLMin;
+using perma_layout::kFieldLZAltM;
+using perma_layout::kFieldMaxAltM;
+using perma_layout::kFieldMaxCRCm;
+using perma_layout::kFieldMaxSRCm;
+using perma_layout::kFieldMon;
+using perma_layout::kFieldYear;
 
 struct FieldInfo {
     const char* csvHeading;
     int (*read)(CPerma&, int i);
-    int factory;  // as the factory reset leaves it
 };
 extern const FieldInfo kFields[kFieldCount];
 
 using Flight = std::array<int, kFieldCount>;
 
 Flight ReadFlight(CPerma& perma, int i);
+
+// All fifty, in record order.
+std::vector<Flight> ReadFlights(CPerma& perma);
 
 // Every field still at its factory value.
 bool Unused(const Flight& flight);

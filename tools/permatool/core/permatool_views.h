@@ -17,8 +17,8 @@ struct ChecksumView {
     // What the two repairs would do, in plain words, as check prints them on a bad checksum:
     // "fix keeps every value as it is, possibly damaged, and sets the checksum to 123"
     std::string fixKeeps;
-    // "reset erases all fifty flights (3 in use) and puts every setting back to its factory
-    // value"
+    // "reset erases all 50 flights of the log (3 in use) and puts every setting back to its
+    // factory value"
     std::string resetErases;
 };
 

@@ -1,19 +1,44 @@
 #include "settings.h"
 
+#include "decimal.h"
+#include "qnh.h"
+
 namespace permatool {
 
+namespace {
+
+// What permatool adds to a row of the layout table.
+struct Words {
+    perma_layout::SettingId id;
+    const char* name;
+    const char* label;
+    const char* pilotUnit;
+    int pilotScale;
+    int (*read)(CPerma&);
+    void (*write)(CPerma&, int value);
+};
+
+constexpr Setting Row(const Words& w) {
+    const perma_layout::Field& f = perma_layout::kSettings[w.id];
+    return {w.name, f.name,    w.label,     f.content,    f.unit, f.offset, f.lo,
+            f.hi,   f.factory, w.pilotUnit, w.pilotScale, w.read, w.write};
+}
+
+}  // namespace
+
 const Setting kSettings[kSettingCount] = {
-    {"table", "HypsoSel", "altitude table", "altitude table", "", CPerma::kHypsoSel, 0, 39,
-     [](CPerma& p) { return p.ReadHypsoSel(); }, [](CPerma& p, int v) { p.WriteHypsoSel(v); }},
-    {"sink", "SinkThresholdCm", "sink threshold (cm/s)", "sink threshold", "cm/s",
-     CPerma::kSinkThresholdCm, 50, 250, [](CPerma& p) { return p.ReadSinkThresholdCm(); },
-     [](CPerma& p, int v) { p.WriteSinkThresholdCm(v); }},
-    {"window", "WindowSecs", "time window (s)", "time window", "s", CPerma::kWindowSecs, 1, 8,
-     [](CPerma& p) { return p.ReadWindowSecs(); }, [](CPerma& p, int v) { p.WriteWindowSecs(v); }},
-    {"record", "CurInx", "current record", "current flight log record", "", CPerma::kCurInx, 0, 49,
-     [](CPerma& p) { return p.ReadCurInx(); }, [](CPerma& p, int v) { p.WriteCurInx(v); }},
-    {"filter", "KLPFC", "low-pass filter constant", "low-pass filter constant", "", CPerma::kKLPFC,
-     1, 16, [](CPerma& p) { return p.ReadKLPFC(); }, [](CPerma& p, int v) { p.WriteKLPFC(v); }},
+    Row({perma_layout::kSettingHypsoSel, "table", "altitude table", "hPa", 0,
+         [](CPerma& p) { return p.ReadHypsoSel(); }, [](CPerma& p, int v) { p.WriteHypsoSel(v); }}),
+    Row({perma_layout::kSettingSinkThresholdCm, "sink", "sink threshold (cm/s)", "m/s", 100,
+         [](CPerma& p) { return p.ReadSinkThresholdCm(); },
+         [](CPerma& p, int v) { p.WriteSinkThresholdCm(v); }}),
+    Row({perma_layout::kSettingWindowSecs, "window", "time window (s)", "s", 1,
+         [](CPerma& p) { return p.ReadWindowSecs(); },
+         [](CPerma& p, int v) { p.WriteWindowSecs(v); }}),
+    Row({perma_layout::kSettingCurInx, "record", "current record", "", 1,
+         [](CPerma& p) { return p.ReadCurInx(); }, [](CPerma& p, int v) { p.WriteCurInx(v); }}),
+    Row({perma_layout::kSettingKLPFC, "filter", "low-pass filter constant", "", 1,
+         [](CPerma& p) { return p.ReadKLPFC(); }, [](CPerma& p, int v) { p.WriteKLPFC(v); }}),
 };
 
 const Setting* FindSetting(const std::string& name) {
@@ -29,6 +54,9 @@ std::string SettingNames() {
     std::string names;
     for (const Setting& s : kSettings) {
         names += (names.empty() ? "" : ", ") + std::string(s.name);
+        if (&s == &kSettings[kTableSetting]) {
+            names += std::string(", ") + kQnhName;
+        }
     }
     return names;
 }
@@ -39,6 +67,21 @@ std::string WithUnit(const Setting& setting, int value) {
 
 std::string RangeText(const Setting& setting) {
     return std::to_string(setting.lo) + " to " + WithUnit(setting, setting.hi);
+}
+
+std::string PilotText(const Setting& setting, int value) {
+    if (setting.pilotScale == 0) {
+        return QnhText(TableQnhPa(value));
+    }
+    return DecimalText(value, setting.pilotScale) +
+           (*setting.pilotUnit != '\0' ? std::string(" ") + setting.pilotUnit : "");
+}
+
+std::string PilotRangeText(const Setting& setting) {
+    const std::string lo = PilotText(setting, setting.lo);
+    // The unit once, after the upper end.
+    const std::size_t blank = lo.find(' ');
+    return lo.substr(0, blank) + " to " + PilotText(setting, setting.hi);
 }
 
 }  // namespace permatool

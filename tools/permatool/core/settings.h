@@ -1,10 +1,12 @@
-// The five settings of the store: the names a pilot types, the store's own field names,
-// the range the firmware reads them in, and the store's read and write for each.
+// The five settings of the store as permatool offers them: the name a pilot types, the
+// words of show and of set's help, the unit a pilot reads, and the store's read and write.
+// Offset, range, factory value, unit and field name come from the store's layout table.
 #pragma once
 
 #include <string>
 
 #include "perma.h"
+#include "perma_layout.h"
 
 namespace permatool {
 
@@ -18,17 +20,23 @@ struct Setting {
     const char* unit;   // of its values, empty for a plain number
     int offset;         // in the image
     int lo, hi;         // read range; a stored byte outside it reads as the nearest bound
+    int factory;        // as the factory reset leaves it
+    // The unit a pilot reads it in and how many stored units make one of those; the
+    // altitude table's is the QNH (qnh.h), marked by a scale of 0.
+    const char* pilotUnit;
+    int pilotScale;
     int (*read)(CPerma&);
     void (*write)(CPerma&, int value);
 };
 
-constexpr int kSettingCount = 5;
+constexpr int kSettingCount = perma_layout::kSettingCount;
 extern const Setting kSettings[kSettingCount];
+constexpr int kTableSetting = perma_layout::kSettingHypsoSel;
 
 // The setting named `name`, by its typed or its field name; nullptr when there is none.
 const Setting* FindSetting(const std::string& name);
 
-// "table, sink, window, record, filter"
+// "table, qnh, sink, window, record, filter": every name set takes, the store's aside.
 std::string SettingNames();
 
 // "120 cm/s", "3"
@@ -36,5 +44,11 @@ std::string WithUnit(const Setting& setting, int value);
 
 // "0 to 39", "50 to 250 cm/s"
 std::string RangeText(const Setting& setting);
+
+// A stored value in the pilot's unit: "2.50 m/s", "1 s", "8"; the table as its QNH.
+std::string PilotText(const Setting& setting, int value);
+
+// The read range in the pilot's unit: "0.50 to 2.50 m/s", "1003.25 to 1022.75 hPa".
+std::string PilotRangeText(const Setting& setting);
 
 }  // namespace permatool

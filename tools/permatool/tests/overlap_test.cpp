@@ -66,7 +66,8 @@ TEST_F(Overlap, ARunThatFindsTheFileLockedWaitsThenSaysItIsBusy) {
 
     const RunResult check = Permatool("check bad.img");
     EXPECT_EQ(check.status, 1);
-    EXPECT_EQ(check.out, "bad.img: checksum bad (stored 231, data sum 230)" + kEol);
+    EXPECT_EQ(check.out, "bad.img: checksum bad (stored 231, data sum 230)" + kEol +
+                             kBadChecksumRepairs[0] + kEol + kBadChecksumRepairs[1] + kEol);
     for (const std::string command : {"fix", "reset"}) {
         const auto start = std::chrono::steady_clock::now();
         const RunResult run = Permatool(command + " bad.img");

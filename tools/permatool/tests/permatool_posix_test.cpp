@@ -59,8 +59,9 @@ TEST_F(PosixRewrite, ThroughSymbolicLinksNamesTheRealBackup) {
 
     const RunResult reset = Permatool("reset absolute.bin");
     ASSERT_EQ(reset.status, 0) << reset.err;
-    EXPECT_EQ(reset.out, "absolute.bin: image reset to factory values; original kept as " +
-                             (dir() / "dumps" / "old" / "bad.bin.bak").string() + "\n");
+    EXPECT_EQ(reset.out,
+              "absolute.bin: image reset to factory values, 5 flights erased; original kept as " +
+                  (dir() / "dumps" / "old" / "bad.bin.bak").string() + "\n");
     EXPECT_EQ(Read("dumps/old/bad.bin.bak"), Dump(FlightsImage()));
     EXPECT_EQ(Files(), (std::vector<std::string>{"absolute.bin", "dumps", "link.bin"}));
 }

@@ -7,28 +7,9 @@
 #include <vector>
 
 #include "program_dir.h"
+#include "test_images.h"
 
 namespace permatool_test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr std::size_t kImageSize = 909;
-constexpr std::size_t kDumpImageAt = 0x4004;
-
-// Images written through CPerma in this process's backup memory.
-Bytes FactoryImage();
-Bytes FlightsImage();       // a few flights logged, see the .cpp
-Bytes BadChecksumImage();   // FlightsImage with its checksum byte off by one
-Bytes OutOfRangeImage();    // settings stored outside their read ranges
-Bytes InsideRangesImage();  // factory records, every setting strictly inside its range
-// A record's fields in image order, and the record's index first.
-struct Flight {
-    int i, year, mon, dom, fhrs, fmin, fsec, lhr, lmin, launch, max, lz, climb, sink;
-};
-// The factory image with `flights` written over their records.
-Bytes ImageWith(const std::vector<Flight>& flights);
-// `size` random bytes with `image` at 0x4004.
-Bytes Dump(const Bytes& image, std::size_t size = 0x10000);
 
 using program_test::Arg;
 using program_test::kEol;

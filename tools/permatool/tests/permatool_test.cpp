@@ -52,7 +52,7 @@ TEST_F(Show, FactoryImageReadsTheFactorySettings) {
                                   "checksum: ok (123)",
                                   "",
                                   "In use:",
-                                  "  altitude table   20: sea-level pressure 101325 Pa, altitude "
+                                  "  altitude table   20: QNH 1013.25 hPa, altitude "
                                   "+0.0 m" +
                                       kShiftLabel,
                                   "  sink threshold   2.50 m/s",
@@ -77,7 +77,7 @@ TEST_F(Show, StoredBytesOutsideTheReadRangeAreMarkedAndReadClamped) {
                                   "",
                                   // What the firmware uses: the values as read.
                                   "In use:",
-                                  "  altitude table   39: sea-level pressure 102275 Pa, altitude "
+                                  "  altitude table   39: QNH 1022.75 hPa, altitude "
                                   "+78.6 m" +
                                       kShiftLabel,
                                   "  sink threshold   0.50 m/s",
@@ -220,7 +220,9 @@ TEST_F(BadChecksum, CheckSaysSoWithStatus1) {
     for (const std::string name : {"bad.img", "bad.bin"}) {
         const RunResult run = Permatool("check " + name);
         EXPECT_EQ(run.status, 1) << name;
-        EXPECT_EQ(run.out, name + ": checksum bad (stored 231, data sum 230)" + kEol);
+        EXPECT_EQ(Lines(run.out),
+                  (std::vector<std::string>{name + ": checksum bad (stored 231, data sum 230)",
+                                            kBadChecksumRepairs[0], kBadChecksumRepairs[1]}));
         EXPECT_EQ(run.err, "");
     }
 }
@@ -294,7 +296,8 @@ TEST_F(Rewrite, FixSetsOnlyTheChecksumByte) {
 TEST_F(Rewrite, ResetWritesTheFactoryImage) {
     for (const RewriteCase& c : RewriteCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(RewriteImage("reset", c, "image reset to factory values"), FactoryImage());
+        EXPECT_EQ(RewriteImage("reset", c, "image reset to factory values, 5 flights erased"),
+                  FactoryImage());
     }
 }
 

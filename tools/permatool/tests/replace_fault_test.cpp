@@ -41,7 +41,7 @@ class ReplaceFault : public PermatoolDir {
             permatool::ParseCommandLine({command, PathOf("bad.img").u8string()});
         std::ostringstream out;
         std::ostringstream err;
-        const int status = permatool::Run(line, out, err);
+        const int status = permatool::RunOnFile(line, out, err);
         return {status, out.str(), err.str()};
     }
 

@@ -35,9 +35,9 @@ Bytes WithSetting(Bytes image, int s, int value) {
 
 // The line show gives the setting under "In use:", at each end of its range.
 const char* const kInUse[kSettingCount][2] = {
-    {"  altitude table   0: sea-level pressure 100325 Pa, altitude -83.7 m from table 20 (at "
+    {"  altitude table   0: QNH 1003.25 hPa, altitude -83.7 m from table 20 (at "
      "101325 Pa and 15 degrees C)",
-     "  altitude table   39: sea-level pressure 102275 Pa, altitude +78.6 m from table 20 (at "
+     "  altitude table   39: QNH 1022.75 hPa, altitude +78.6 m from table 20 (at "
      "101325 Pa and 15 degrees C)"},
     {"  sink threshold   0.50 m/s", "  sink threshold   2.50 m/s"},
     {"  time window      1 s", "  time window      8 s"},

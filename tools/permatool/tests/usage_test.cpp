@@ -33,7 +33,7 @@ const ErrorCase kErrors[] = {
     // Commands and settings are whole words, never prefixes.
     {"re x.img", "permatool: unknown command 're'"},
     {"set x.img tab=1",
-     "permatool: set: unknown setting 'tab'; settings: table, sink, window, "
+     "permatool: set: unknown setting 'tab'; settings: table, qnh, sink, window, "
      "record, filter"},
     {"-x", "permatool: unknown option '-x'"},
     {"check", "permatool: check: missing FILE"},
@@ -49,15 +49,68 @@ const ErrorCase kErrors[] = {
     {"set a.img table", "permatool: set: 'table' is not NAME=VALUE"},
     {"set a.img --csv table=1", "permatool: set: unknown option '--csv'"},
     {"set a.img Table=1",
-     "permatool: set: unknown setting 'Table'; settings: table, sink, "
+     "permatool: set: unknown setting 'Table'; settings: table, qnh, sink, "
      "window, record, filter"},
     {"set a.img =1",
-     "permatool: set: unknown setting ''; settings: table, sink, window, record, "
+     "permatool: set: unknown setting ''; settings: table, qnh, sink, window, record, "
      "filter"},
     {"set a.img table=", "permatool: set: table: '' is not a whole number; table takes 0 to 39"},
+    // A value in the pilot's unit gets the stored one to type instead, if there is one.
     {"set a.img sink=1.5",
      "permatool: set: sink: '1.5' is not a whole number; sink takes 50 to "
-     "250 cm/s"},
+     "250 cm/s (1.5 m/s is sink=150)"},
+    {"set a.img sink=2",
+     "permatool: set: sink: 2 is out of range; sink takes 50 to 250 cm/s (2 m/s is sink=200)"},
+    {"set a.img SinkThresholdCm=0.5",
+     "permatool: set: SinkThresholdCm: '0.5' is not a whole number; SinkThresholdCm takes 50 to "
+     "250 cm/s (0.5 m/s is SinkThresholdCm=50)"},
+    {"set a.img sink=2.555",
+     "permatool: set: sink: '2.555' is not a whole number; sink takes 50 to 250 cm/s"},
+    {"set a.img sink=3", "permatool: set: sink: 3 is out of range; sink takes 50 to 250 cm/s"},
+    {"set a.img sink=0.49",
+     "permatool: set: sink: '0.49' is not a whole number; sink takes 50 to 250 cm/s"},
+    {"set a.img table=1013",
+     "permatool: set: table: 1013 is out of range; table takes 0 to 39 (QNH 1013.00 hPa is "
+     "table=19)"},
+    {"set a.img HypsoSel=1013.25",
+     "permatool: set: HypsoSel: '1013.25' is not a whole number; HypsoSel takes 0 to 39 (QNH "
+     "1013.25 hPa is HypsoSel=20)"},
+    {"set a.img window=1.5",
+     "permatool: set: window: '1.5' is not a whole number; window takes 1 to 8 s"},
+    // The QNH: hPa with at most two decimals, from half a table below the first to half a
+    // table above the last.
+    {"set a.img qnh=1002.99",
+     "permatool: set: qnh: 1002.99 is out of range; qnh takes 1003.00 to 1023.00 hPa"},
+    {"set a.img qnh=1023.01",
+     "permatool: set: qnh: 1023.01 is out of range; qnh takes 1003.00 to 1023.00 hPa"},
+    {"set a.img qnh=99999999999999999999",
+     "permatool: set: qnh: 99999999999999999999 is out of range; qnh takes 1003.00 to 1023.00 "
+     "hPa"},
+    {"set a.img qnh=1013.255",
+     "permatool: set: qnh: '1013.255' is not hPa with at most two decimals; qnh takes 1003.00 to "
+     "1023.00 hPa"},
+    {"set a.img qnh=1013.",
+     "permatool: set: qnh: '1013.' is not hPa with at most two decimals; qnh takes 1003.00 to "
+     "1023.00 hPa"},
+    {"set a.img qnh=+1013",
+     "permatool: set: qnh: '+1013' is not hPa with at most two decimals; qnh takes 1003.00 to "
+     "1023.00 hPa"},
+    {"set a.img qnh=1013,25",
+     "permatool: set: qnh: '1013,25' is not hPa with at most two decimals; qnh takes 1003.00 to "
+     "1023.00 hPa"},
+    {"set a.img qnh=.5",
+     "permatool: set: qnh: '.5' is not hPa with at most two decimals; qnh takes 1003.00 to "
+     "1023.00 hPa"},
+    {"set a.img qnh=1e3",
+     "permatool: set: qnh: '1e3' is not hPa with at most two decimals; qnh takes 1003.00 to "
+     "1023.00 hPa"},
+    {"set a.img qnh=1013 table=3", "permatool: set: table given twice (qnh sets it too)"},
+    {"set a.img QNH=1013",
+     "permatool: set: unknown setting 'QNH'; settings: table, qnh, sink, window, record, "
+     "filter"},
+    {"help chek", "permatool: help: unknown command 'chek'"},
+    {"help check fix", "permatool: help: one COMMAND only, got 2"},
+    {"version x.img", "permatool: version: unexpected 'x.img'"},
     {"set a.img window=+2",
      "permatool: set: window: '+2' is not a whole number; window takes 1 "
      "to 8 s"},
@@ -99,15 +152,15 @@ TEST_F(Usage, HelpGoesToStandardOutputWithStatus0AndTouchesNoFile) {
     const std::string whole = permatool::HelpText(permatool::Command::kNone);
     for (const char* command :
          {"check FILE", "show FILE", "log [--csv] FILE", "fix FILE", "reset FILE",
-          "set FILE NAME=VALUE...", "--help", "--version", "--"}) {
+          "set FILE NAME=VALUE...", "help [COMMAND]", "version", "--help", "--version", "--"}) {
         EXPECT_NE(whole.find(command), std::string::npos) << command;
     }
     // Both help texts name every setting both ways, with its range.
     const std::string set = permatool::HelpText(permatool::Command::kSet);
     for (const char* setting :
-         {"table, HypsoSel         0 to 39 ", "sink, SinkThresholdCm   50 to 250 cm/s ",
-          "window, WindowSecs      1 to 8 s ", "record, CurInx          0 to 49 ",
-          "filter, KLPFC           1 to 16 "}) {
+         {"table, HypsoSel         0 to 39 ", "qnh                     1003.00 to 1023.00 hPa ",
+          "sink, SinkThresholdCm   50 to 250 cm/s ", "window, WindowSecs      1 to 8 s ",
+          "record, CurInx          0 to 49 ", "filter, KLPFC           1 to 16 "}) {
         EXPECT_NE(whole.find(setting), std::string::npos) << setting;
         EXPECT_NE(set.find(setting), std::string::npos) << setting;
     }
@@ -124,6 +177,13 @@ TEST_F(Usage, HelpGoesToStandardOutputWithStatus0AndTouchesNoFile) {
         {"reset bad.img --help", permatool::Command::kReset},
         {"check --help", permatool::Command::kCheck},
         {"set bad.img table=1 -h", permatool::Command::kSet},
+        // help COMMAND as COMMAND --help.
+        {"help", permatool::Command::kNone},
+        {"help set", permatool::Command::kSet},
+        {"help log", permatool::Command::kLog},
+        {"help help", permatool::Command::kHelp},
+        {"help --help", permatool::Command::kHelp},
+        {"version --help", permatool::Command::kVersion},
     };
     for (const HelpCase& c : cases) {
         const RunResult run = Permatool(c.args);
@@ -137,10 +197,12 @@ TEST_F(Usage, HelpGoesToStandardOutputWithStatus0AndTouchesNoFile) {
 }
 
 TEST_F(Usage, VersionIsTheProjectVersion) {
-    const RunResult run = Permatool("--version");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "permatool " PERMATOOL_VERSION + kEol);
+    for (const char* args : {"--version", "version"}) {
+        const RunResult run = Permatool(args);
+        EXPECT_EQ(run.status, 0) << args;
+        EXPECT_EQ(run.err, "") << args;
+        EXPECT_EQ(run.out, "permatool " PERMATOOL_VERSION + kEol) << args;
+    }
 }
 
 TEST_F(Usage, DoubleDashEndsTheOptions) {

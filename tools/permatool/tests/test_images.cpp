@@ -1,4 +1,4 @@
-#include "permatool_run.h"
+#include "test_images.h"
 
 #include <algorithm>
 #include <random>
