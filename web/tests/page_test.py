@@ -105,6 +105,17 @@ class PageCase(unittest.TestCase):
     def click(self, element_id):
         self.browser.driver.find_element('id', element_id).click()
 
+    def apply(self, name, text):
+        """Types `text` into the setting `name` and applies it."""
+        self.browser.js("document.getElementById('set-' + arguments[0]).value = arguments[1]",
+                        name, text)
+        self.setting_form(name).find_element('css selector', 'button[type=submit]').click()
+
+    def leaving_asks(self):
+        return self.browser.js(
+            "const e = new Event('beforeunload', {cancelable: true}); "
+            "window.dispatchEvent(e); return e.defaultPrevented")
+
     def setting_form(self, name):
         return self.browser.driver.find_element('css selector',
                                                 'form[data-setting="%s"]' % name)
@@ -171,10 +182,8 @@ class SelfContainedPage(PageCase):
         for form in (sink, window):
             self.assertRegex(form.text, r'range .+ to .+, factory ')
 
-        self.browser.js("document.getElementById('set-sink').value = '1.2'")
-        sink.find_element('css selector', 'button[type=submit]').click()
-        self.browser.js("document.getElementById('set-window').value = '9'")
-        self.setting_form('window').find_element('css selector', 'button[type=submit]').click()
+        self.apply('sink', '1.2')
+        self.apply('window', '9')
         refused = self.browser.text('set-window-error')
         self.assertIn('1 to 8', refused)
         self.setting_form('window').find_element('css selector', 'button[type=button]').click()
@@ -189,20 +198,14 @@ class SelfContainedPage(PageCase):
                  ('1003.00', 0), ('1023.00', 39), ('1022.76', 39), ('1013.26', 20)]
         for typed, table in cases:
             with self.subTest(qnh=typed):
-                self.browser.js("document.getElementById('set-table').value = arguments[0]",
-                                typed)
-                self.setting_form('table').find_element('css selector',
-                                                        'button[type=submit]').click()
+                self.apply('table', typed)
                 shown = self.setting_form('table').text
                 self.assertIn('table %d ' % table, shown)
                 self.assertEqual(self.browser.js('return file.bytes[0]'), table)
         for typed in ('1002.99', '1023.01', '1013.255', 'abc', ''):
             with self.subTest(refused=typed):
                 before = self.browser.js('return Array.from(file.bytes)')
-                self.browser.js("document.getElementById('set-table').value = arguments[0]",
-                                typed)
-                self.setting_form('table').find_element('css selector',
-                                                        'button[type=submit]').click()
+                self.apply('table', typed)
                 self.assertIn('1003.00 to 1023.00', self.browser.text('set-table-error'))
                 self.assertEqual(self.browser.js('return Array.from(file.bytes)'), before)
 
@@ -257,25 +260,18 @@ class SelfContainedPage(PageCase):
     def test_downloads_and_leaving(self):
         path = self.open('trip.img', logbook())
         self.assertTrue(self.browser.js("return document.getElementById('download').disabled"))
-        self.assertFalse(self.browser.js(
-            "const e = new Event('beforeunload', {cancelable: true}); "
-            "window.dispatchEvent(e); return e.defaultPrevented"))
+        self.assertFalse(self.leaving_asks())
         self.click('csv')
         self.assertEqual(self.browser.downloaded('trip-log.csv').decode(),
                          native(['log', '--csv'], path)[1])
-        self.browser.js("document.getElementById('set-record').value = '7'")
-        self.setting_form('record').find_element('css selector', 'button[type=submit]').click()
+        self.apply('record', '7')
         change = native(['set', 'record=7'], self.files.write('copy.img', logbook()))
         self.assertIn(change[1].strip().split(';')[0].split(': ', 1)[1],
                       self.browser.text('changes'))
-        self.assertTrue(self.browser.js(
-            "const e = new Event('beforeunload', {cancelable: true}); "
-            "window.dispatchEvent(e); return e.defaultPrevented"))
+        self.assertTrue(self.leaving_asks())
         self.click('download')
         self.assertEqual(self.browser.downloaded('trip-changed.img'), change[3])
-        self.assertFalse(self.browser.js(
-            "const e = new Event('beforeunload', {cancelable: true}); "
-            "window.dispatchEvent(e); return e.defaultPrevented"))
+        self.assertFalse(self.leaving_asks())
         with open(path, 'rb') as f:
             self.assertEqual(f.read(), logbook())
 
