@@ -275,7 +275,11 @@ function change(args, where) {
   say('');
   file.bytes = done.file;
   file.changes.push(done.out.trim().split('\n').pop());
+  // The form is drawn anew: keep the keyboard where it was.
+  const focused = document.activeElement && document.activeElement.id;
   show();
+  const again = focused && document.getElementById(focused);
+  if (again) again.focus();
 }
 
 function showChanges() {

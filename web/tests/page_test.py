@@ -278,7 +278,8 @@ class SelfContainedPage(PageCase):
     # 6: the report, word for word, for every kept image and the ones made here; a kept file
     # that holds no image gets permatool's message instead.
     def test_report_matches_permatool(self):
-        made = {'logbook.img': logbook(), 'logbook-bad.img': logbook(bad=True)}
+        made = {'logbook.img': logbook(), 'logbook-bad.img': logbook(bad=True),
+                'Flug über die Alpen.img': logbook()}
         paths = [self.files.write(n, d) for n, d in made.items()]
         paths += [self.files.write(n, seed(n)) for n in sorted(os.listdir(ARGS.seeds))]
         for path in paths:
@@ -336,6 +337,7 @@ class SelfContainedPage(PageCase):
         field.send_keys('\ue009a')  # select all
         field.send_keys('12\ue007')  # Enter
         self.assertEqual(self.browser.js('return file.bytes[4]'), 12)
+        self.assertEqual(self.browser.js('return document.activeElement.id'), 'set-filter')
         untabbable = self.browser.js('''
             return [...document.querySelectorAll('#image input, #image button, #image textarea')]
               .filter((c) => !c.disabled && c.tabIndex < 0).map((c) => c.id)''')
