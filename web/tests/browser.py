@@ -22,6 +22,8 @@ class Browser:
         options.binary_location = CHROMIUM
         for arg in ('--headless=new', '--disable-gpu', '--disable-background-networking',
                     '--disable-component-update', '--disable-sync', '--no-first-run',
+                    # A container's small /dev/shm must not crash the renderer.
+                    '--disable-dev-shm-usage',
                     '--user-data-dir=' + self.profile):
             options.add_argument(arg)
         # Chromium's sandbox cannot start as root.
