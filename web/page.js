@@ -120,44 +120,45 @@ function show(seen) {
   showReport();
 }
 
-function setting(s, text, locked, isTable) {
+// The form of setting `s`; `typed` says what the pilot types: {label, as (the name set's
+// pilot units take), text (the value now), about (more beside the range)}.
+function setting(s, typed, locked) {
   const id = 'set-' + s.name;
-  const input = el('input', {type: 'text', id, value: text, readOnly: locked,
+  const input = el('input', {type: 'text', id, value: typed.text, readOnly: locked,
     inputMode: 'decimal', autocomplete: 'off'});
   const apply = el('button', {type: 'submit', textContent: 'Apply', disabled: locked});
   const factory = el('button', {type: 'button', textContent: 'Factory value',
     disabled: locked || !s.changed});
-  apply.setAttribute('aria-label', 'Apply ' + s.label);
-  factory.setAttribute('aria-label', 'Factory value for ' + s.label);
+  apply.setAttribute('aria-label', 'Apply ' + typed.label);
+  factory.setAttribute('aria-label', 'Factory value for ' + typed.label);
   const error = el('p', {className: 'bad', id: id + '-error', hidden: true});
   error.setAttribute('role', 'alert');
   input.setAttribute('aria-describedby', id + '-about ' + id + '-error');
-  const about = el('span', {id: id + '-about'});
-  const form = el('form', {className: 'setting' + (s.changed ? ' changed' : '')},
-    el('label', {htmlFor: id}, (isTable ? 'QNH' : s.label) +
-      (s.pilotUnit && !isTable ? ' (' + s.pilotUnit + ')' : isTable ? ' (hPa)' : '')),
-    ' ', input, ' ', apply, factory, about, error);
-  form.dataset.setting = s.name;
-  about.append(' ', isTable.about || '', ' range ' + s.rangeText + ', factory ' + s.factoryText,
+  const about = el('span', {id: id + '-about'}, ' ', typed.about,
+    ' range ' + s.rangeText + ', factory ' + s.factoryText,
     s.changed ? el('span', {className: 'changed-mark', textContent: ' changed'}) : '');
+  const form = el('form', {className: 'setting' + (s.changed ? ' changed' : '')},
+    el('label', {htmlFor: id}, typed.label), ' ', input, ' ', apply, factory, about, error);
+  form.dataset.setting = s.name;
   form.addEventListener('submit', (e) => {
     e.preventDefault();
-    const typed = pilotValue(isTable ? 'qnh' : s.name, input.value.trim());
-    if (!typed.ok) {
-      error.textContent = typed.error;
+    const value = pilotValue(typed.as, input.value.trim());
+    if (!value.ok) {
+      error.textContent = value.error;
       error.hidden = false;
       return;
     }
-    change(['set', file.name, typed.assignment], error);
+    change(['set', file.name, value.assignment], error);
   });
   factory.addEventListener('click', () =>
     change(['set', file.name, s.name + '=' + s.factory], error));
   return form;
 }
 
-// The number alone of a text such as "2.50 m/s".
-function numberOf(text) {
-  return text.split(' ')[0];
+// "2.50 m/s" -> ["2.50", "m/s"]
+function split(text) {
+  const space = text.indexOf(' ');
+  return space < 0 ? [text, ''] : [text.slice(0, space), text.slice(space + 1)];
 }
 
 function showSettings(seen) {
@@ -167,12 +168,16 @@ function showSettings(seen) {
   list.textContent = '';
   for (const s of seen.settings) {
     if (s.name === 'table') {
+      // The altitude table is chosen by its QNH, its index shown beside.
       const t = seen.table;
-      const table = Object.assign({}, s, {rangeText: t.rangeText});
-      list.append(setting(table, numberOf(t.qnhText), locked,
-        {about: 'table ' + t.index + ' (' + t.shiftText + ');'}));
+      const [qnh, unit] = split(t.qnhText);
+      list.append(setting(Object.assign({}, s, {rangeText: t.rangeText}),
+        {label: 'QNH (' + unit + ')', as: 'qnh', text: qnh,
+          about: 'table ' + t.index + ' (' + t.shiftText + ');'}, locked));
     } else {
-      list.append(setting(s, numberOf(s.valueText), locked, false));
+      const [value, unit] = split(s.valueText);
+      list.append(setting(s, {label: s.label + (unit ? ' (' + unit + ')' : ''), as: s.name,
+        text: value, about: ''}, locked));
     }
   }
 }
