@@ -232,16 +232,18 @@ function drawChart(flights, head) {
   chart.textContent = '';
   if (!flights.length) return;
   // Labels of values past an axis stack above it, a row for each kind of bar.
-  const bar = 8, gap = 10, left = 40, right = 40, top = 64, height = 160;
+  const bar = 8, gap = 10, left = 56, right = 30, top = 64, height = 160;
   const group = BARS.length * bar + gap;
   const width = left + right + flights.length * group;
   const root = svg('svg', {viewBox: '0 0 ' + width + ' ' + (top + height + 36), role: 'img'});
   root.setAttribute('aria-label', 'Flight log chart');
+  // A few flights are not blown up to the page's width.
+  root.setAttribute('width', width * 1.5);
   const base = top + height;
   root.append(svg('line', {x1: left, y1: base, x2: width - right, y2: base, stroke: '#000'}));
   root.append(svg('text', {x: 0, y: top + 4}, ALT_TOP_M + ' m'));
   root.append(svg('text', {x: 0, y: base}, '0'));
-  root.append(svg('text', {x: width, y: top + 4, 'text-anchor': 'end'}, RATE_TOP_CM + ' cm/s'));
+  root.append(svg('text', {x: 0, y: top + 16}, RATE_TOP_CM + ' cm/s'));
   root.append(svg('line', {x1: left, y1: top, x2: width - right, y2: top, stroke: '#ccc'}));
   flights.forEach((f, n) => {
     const x0 = left + n * group;
