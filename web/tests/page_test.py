@@ -246,6 +246,13 @@ class SelfContainedPage(PageCase):
             "return [...document.querySelectorAll('#chart .past-label')].map("
             "(t) => t.textContent)")
         self.assertEqual(sorted(labels), ['1500', '60000', '65535'])
+        # Each bar is its record's value, as log --csv has it.
+        csv = [row.split(',') for row in native(['log', '--csv'], path)[1].split('\r\n')]
+        titles = self.browser.js(
+            "return [...document.querySelectorAll('#chart rect title')].map((t) => t.textContent)")
+        expected = ['%s, record %s: %s' % (csv[0][c], row[0], row[c])
+                    for row in csv[1:] if row[-1:] == ['used'] for c in range(9, 14)]
+        self.assertEqual(titles, expected)
         self.assertNotIn('path', self.browser.js(
             "return [...document.querySelectorAll('#chart svg *')].map((e) => e.tagName)"))
         # The same value draws the same bar whatever else the image holds.
