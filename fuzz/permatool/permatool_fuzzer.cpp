@@ -778,24 +778,29 @@ int SetValue(const perma_cases::Setting& setting, std::uint64_t draw) {
     }
 }
 
+constexpr int kPaPerHpa = 100, kLowestQnhPa = 100300, kHighestQnhPa = 102300;
+
+// The table whose reference pressure is nearest to `qnhPa`, the lower of two.
+int NearestTable(int qnhPa) {
+    constexpr int kTables = 40;
+    int nearest = 0;
+    for (int table = 1; table < kTables; ++table) {
+        if (std::abs(TablePressurePa(table) - qnhPa) < std::abs(TablePressurePa(nearest) - qnhPa)) {
+            nearest = table;
+        }
+    }
+    return nearest;
+}
+
 // The numbers of the hint a value out of range gets when it reads as one in a pilot's unit:
 // a table index that is a QNH in whole hPa, 1003 to 1023, names it with its two decimals
 // and the table nearest to it, the lower of two; a sink threshold in whole m/s, 0.50 to
 // 2.50, names the cm/s to type. None for the others.
 std::vector<int> PilotHint(int which, int value) {
-    constexpr int kPaPerHpa = 100, kLowestQnhPa = 100300, kHighestQnhPa = 102300;
-    constexpr int kTables = 40;
     const perma_cases::Setting& setting = perma_cases::kSettings[which];
     if (which == perma_cases::kSettingHypsoSel && value * kPaPerHpa >= kLowestQnhPa &&
         value * kPaPerHpa <= kHighestQnhPa) {
-        int nearest = 0;
-        for (int table = 1; table < kTables; ++table) {
-            if (std::abs(TablePressurePa(table) - value * kPaPerHpa) <
-                std::abs(TablePressurePa(nearest) - value * kPaPerHpa)) {
-                nearest = table;
-            }
-        }
-        return {value, 0, nearest};
+        return {value, 0, NearestTable(value * kPaPerHpa)};
     }
     if (which == perma_cases::kSettingSinkThresholdCm && value >= 0 &&
         value * kCmPerM >= setting.lo && value * kCmPerM <= setting.hi) {
@@ -803,6 +808,10 @@ std::vector<int> PilotHint(int which, int value) {
     }
     return {};
 }
+
+void CheckSetTaken(const Bytes& input, long imageAt, bool older,
+                   const std::vector<std::string>& args, const perma_cases::Setting& setting,
+                   int value, const std::vector<int>& after);
 
 // set with one setting and value drawn from the input's hash. A value out of range is
 // refused on the command line, its error showing the value and the range. In range: refused
@@ -831,6 +840,47 @@ void CheckSet(const Bytes& input, long imageAt, bool older) {
         Expect((SignOf(error, 0) == '-') == (value < 0), "sign of the value", line.error);
         return;
     }
+    CheckSetTaken(input, imageAt, older, args, setting, value, {});
+}
+
+// set qnh=HPA with a QNH drawn in hundredths, typed with two decimals, from a little below
+// the lowest it takes to a little above the highest. Out of range: refused, the error showing
+// the value and the range. Else the table nearest to it, shown with its own QNH and, when
+// that differs, the one typed.
+void CheckSetQnh(const Bytes& input, long imageAt, bool older) {
+    gStep = "set qnh";
+    constexpr int kPast = 100;
+    const int pa = kLowestQnhPa - kPast +
+                   static_cast<int>(NextRandom() % (kHighestQnhPa - kLowestQnhPa + 2 * kPast + 1));
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%02d", pa / kPaPerHpa, pa % kPaPerHpa);
+    const std::vector<std::string> args = {"set", TheScratch().file, std::string("qnh=") + text};
+    if (pa < kLowestQnhPa || pa > kHighestQnhPa) {
+        const permatool::CommandLine line = permatool::ParseCommandLine(args);
+        Expect(line.action == permatool::CommandLine::Action::kError, "out of range taken",
+               args.back());
+        ExpectNumbers("out of range", ReadNumbers(line.error),
+                      {pa / kPaPerHpa, pa % kPaPerHpa, kLowestQnhPa / kPaPerHpa, 0,
+                       kHighestQnhPa / kPaPerHpa, 0});
+        return;
+    }
+    const int table = NearestTable(pa);
+    const int tablePa = TablePressurePa(table);
+    std::vector<int> after = {tablePa / kPaPerHpa, tablePa % kPaPerHpa};
+    if (tablePa != pa) {
+        after.insert(after.end(), {pa / kPaPerHpa, pa % kPaPerHpa});
+    }
+    CheckSetTaken(input, imageAt, older, args,
+                  perma_cases::kSettings[perma_cases::kSettingHypsoSel], table, after);
+}
+
+// A set that its command line took, of `setting` to `value`: refused on a bad checksum with
+// nothing written, nothing written when the byte already holds the value, else the image as
+// the store's own write leaves it, and the change shown as the stored byte, what it read as
+// when that differs, the new value and then the numbers `after`.
+void CheckSetTaken(const Bytes& input, long imageAt, bool older,
+                   const std::vector<std::string>& args, const perma_cases::Setting& setting,
+                   int value, const std::vector<int>& after) {
     const ChangeRun run = RunChange(input, older, args);
     if (RefusedForSize(input, imageAt, run)) {
         return;
@@ -852,6 +902,7 @@ void CheckSet(const Bytes& input, long imageAt, bool older) {
     if (changed) {
         numbers = stored != read ? std::vector<int>{stored, read, value}
                                  : std::vector<int>{stored, value};
+        numbers.insert(numbers.end(), after.begin(), after.end());
     }
     ExpectChangeReport("set", o, changed, numbers);
     if (!changed) {
@@ -899,6 +950,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckChange(input, imageAt, "reset", olderForReset, FactoryOf);
     ExpectNoStrayFiles();
     CheckSet(input, imageAt, olderForSet);
+    ExpectNoStrayFiles();
+    CheckSetQnh(input, imageAt, !olderForSet);
     ExpectNoStrayFiles();
     // Nothing of an input outlives its run, even when the process ends without exit handlers.
     ::unlink(s.file.c_str());
