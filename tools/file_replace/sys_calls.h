@@ -30,7 +30,8 @@ struct SysCalls {
     BOOL (*getFileInformation)(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info);
     DWORD (*getFileType)(HANDLE handle);
     DWORD (*getFileAttributes)(const wchar_t* name);
-    BOOL (*lockFile)(HANDLE handle);  // exclusive, failing at once
+    DWORD (*finalPath)(HANDLE handle, wchar_t* path, DWORD size);  // the file's own long path
+    BOOL (*lockFile)(HANDLE handle);                               // exclusive, failing at once
     BOOL (*moveFile)(const wchar_t* from, const wchar_t* to, DWORD flags);
     BOOL (*deleteFile)(const wchar_t* name);
     DWORD (*getLastError)();

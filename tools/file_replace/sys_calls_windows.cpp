@@ -1,6 +1,7 @@
 #define _CRT_RAND_S
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 
 #include "file_replace.h"
 #include "sys_calls.h"
@@ -26,6 +27,22 @@ BOOL LockFileCall(HANDLE handle) {
     return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
 }
 
+DWORD FinalPath(HANDLE handle, wchar_t* path, DWORD size) {
+    wchar_t full[kMaxPath];
+    const DWORD n = ::GetFinalPathNameByHandleW(handle, full, kMaxPath, FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= kMaxPath) {
+        return n;
+    }
+    // Without the "\\?\" that marks a path past the usual limits.
+    const wchar_t* at = std::wcsncmp(full, L"\\\\?\\", 4) == 0 ? full + 4 : full;
+    const DWORD length = n - static_cast<DWORD>(at - full);
+    if (length >= size) {
+        return length + 1;
+    }
+    std::wmemcpy(path, at, length + 1);
+    return length;
+}
+
 bool Random(unsigned char* bytes, std::size_t size) {
     for (std::size_t k = 0; k < size; ++k) {
         unsigned int value = 0;
@@ -48,6 +65,7 @@ const SysCalls kSystemCalls = {
     ::GetFileInformationByHandle,
     ::GetFileType,
     ::GetFileAttributesW,
+    FinalPath,
     LockFileCall,
     ::MoveFileExW,
     ::DeleteFileW,

@@ -40,7 +40,7 @@ Outcome Save(ImageFile* file, const std::string& done, const std::string& alread
     }
     out << DisplayPath(file->path) << ": " << done << "; original kept as "
         << DisplayPath(outcome.backup) << '\n';
-    const std::string leftover = DescribeLeftover(file->path, file->target.path, outcome.problem);
+    const std::string leftover = DescribeOtherNames(file->path, *file);
     if (!leftover.empty()) {
         err << "permatool: " << leftover << '\n';
     }
@@ -138,7 +138,7 @@ int Run(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (!outcome.problem.ok()) {
         const std::string target = file.target.path[0] != '\0' ? file.target.path : line.file;
         err << "permatool: " << DescribeProblem(line.file, target, outcome.problem) << '\n';
-        return OlderBackupInPlace(outcome.problem) ? kNothingWritten : kPartlyReplaced;
+        return BackupAsItWas(outcome.problem) ? kNothingWritten : kPartlyReplaced;
     }
     out.flush();
     if (out) {

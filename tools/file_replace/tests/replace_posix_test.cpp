@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "file_replace.h"
-#include "posix_steps.h"
+#include "platform.h"
 #include "sys_hooks.h"
 #include "temp_name.h"
 
@@ -29,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using file_replace::Access;
 using file_replace::Error;
-using file_replace::Left;
 using file_replace::Step;
 using file_replace::Target;
 
@@ -244,9 +243,12 @@ TEST_F(Layer, AFileSwappedForALinkAtAnyStepIsNeverWrittenThrough) {
             fs::remove_all(root_ / "shared");
             fs::create_directory(root_ / "shared");
             ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+            // hypso writes no other user's file there; root's fix changes the user's image.
             Put("shared/m.img", image, 04755);
-            ASSERT_EQ(::chown(P("shared/m.img").c_str(), kNobody, kNogroup), 0);
-            ASSERT_EQ(::chmod(P("shared/m.img").c_str(), 04755), 0);
+            if (backup) {
+                ASSERT_EQ(::chown(P("shared/m.img").c_str(), kNobody, kNogroup), 0);
+                ASSERT_EQ(::chmod(P("shared/m.img").c_str(), 04755), 0);
+            }
             fs::create_symlink(P("victim"), root_ / "shared" / "b");
             ASSERT_EQ(::lchown(P("shared/b").c_str(), kNobody, kNogroup), 0);
             int calls = 0;
@@ -278,7 +280,8 @@ TEST_F(Layer, AFileSwappedForALinkAtAnyStepIsNeverWrittenThrough) {
     }
 }
 
-// The file read was replaced by another before the rename: refused, nothing changed.
+// The file read was replaced by another program, which takes no lock, just before the renames:
+// FILE is left to it and the original is under FILE.bak, as the error says.
 TEST_F(Layer, AFileReplacedSinceItWasReadIsRefused) {
     Put("a.img", "original");
     Put("a.img.bak", "older");
@@ -294,9 +297,9 @@ TEST_F(Layer, AFileReplacedSinceItWasReadIsRefused) {
     };
     const Error error = ReplaceWithBackup(P("a.img"), "updated");
     EXPECT_EQ(error.step, Step::kChanged);
-    EXPECT_EQ(error.left, Left::kNothing);
+    EXPECT_TRUE(error.backupReplaced);
     EXPECT_EQ(Get("a.img"), "someone else's");
-    EXPECT_EQ(Get("a.img.bak"), "older");
+    EXPECT_EQ(Get("a.img.bak"), "original");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
 }
 
@@ -480,24 +483,28 @@ TEST_F(Layer, AReadOnlyFileIsRefusedExactlyWhereOpeningItForWritingIs) {
 
 // --- Nothing left behind ---------------------------------------------------------------
 
-// Every system call the replace makes, failed in turn: afterwards FILE and FILE.bak are as
-// they were and nothing else is there, or the replace is complete, or the error names the
-// one file it left. A success never loses a permission bit (a failed look at the old file
-// must not widen a private one).
+// Every system call the replace makes, failed in turn, the originals owned by another user
+// and group with bits no new file gets: afterwards FILE and FILE.bak are exactly as they were
+// and nothing else is there, or the replace is complete with the originals' owner and bits,
+// or the error says FILE.bak holds the copy. A second failure, removing what the run made,
+// is named.
 TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
     struct Case {
         const char* what;
         bool backup;  // replaced keeping FILE.bak
         bool older;   // an older FILE.bak exists
-        bool linksFail;
+        bool removalFails;
     };
     const Case cases[] = {
         {"output, none there", false, false, false},
-        {"output over a private file", false, true, false},
-        {"backup, older kept by a link", true, true, false},
-        {"backup, older kept by a copy", true, true, true},
+        {"output over a file", false, true, false},
+        {"backup, older there", true, true, false},
         {"backup, no older", true, false, false},
+        {"backup, and its clean-up failing", true, true, true},
     };
+    const bool root = IsRoot();
+    const uid_t owner = root ? kNobody : ::geteuid();
+    const gid_t group = root ? kNogroup : ::getegid();
     for (const Case& c : cases) {
         for (int failing = 0;; ++failing) {
             SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(failing) + " fails");
@@ -505,7 +512,9 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
                 fs::remove(root_ / name);
             }
             if (c.backup || c.older) {
-                Put("a.img", "original", 0600);
+                Put("a.img", "original", 0751);
+                ASSERT_EQ(::chown(P("a.img").c_str(), owner, group), 0);
+                ASSERT_EQ(::chmod(P("a.img").c_str(), 0751), 0);
             }
             if (c.backup && c.older) {
                 Put("a.img.bak", "older", 0640);
@@ -517,16 +526,13 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
             {
                 SysHooks hooks;
                 hooks.before = [&](const CallInfo& info) {
-                    if (c.linksFail && info.call == Call::kLinkat) {
-                        return EXDEV;
-                    }
                     const bool mayFail = info.call != Call::kClose && info.call != Call::kGeteuid &&
                                          info.call != Call::kSleep;
                     if (mayFail && calls++ == failing) {
                         failed = true;
                         return EIO;
                     }
-                    return 0;
+                    return failed && c.removalFails && info.call == Call::kUnlinkat ? EBUSY : 0;
                 };
                 error = c.backup ? ReplaceWithBackup(P("a.img"), "updated")
                                  : ReplaceOutput(P("a.img"), "updated");
@@ -534,26 +540,38 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
             std::vector<std::string> expected = before;
             if (error.ok()) {
                 EXPECT_EQ(Get("a.img"), "updated");
-                EXPECT_EQ(Stat("a.img").st_mode & 07777, (c.older || c.backup) ? 0600u : 0644u);
+                const struct stat st = Stat("a.img");
+                EXPECT_EQ(st.st_mode & 07777, (c.older || c.backup) ? 0751u : 0644u);
+                if (c.older || c.backup) {
+                    EXPECT_EQ(st.st_uid, owner);
+                    EXPECT_EQ(st.st_gid, group);
+                }
                 if (c.backup) {
                     EXPECT_EQ(Get("a.img.bak"), "original");
-                    EXPECT_EQ(Stat("a.img.bak").st_mode & 07777, 0600u);
+                    EXPECT_EQ(Stat("a.img.bak").st_mode & 07777, 0751u);
+                    EXPECT_EQ(Stat("a.img.bak").st_uid, owner);
                     expected = {"a.img", "a.img.bak"};
                 } else {
                     expected = {"a.img"};
                 }
             } else {
                 EXPECT_EQ(Get("a.img"), before.empty() ? "" : "original");
-                if (error.left == Left::kNothing && c.backup && c.older) {
+                if (error.backupReplaced) {
+                    EXPECT_EQ(Get("a.img.bak"), "original");
+                    if (!c.older) {
+                        expected.push_back("a.img.bak");
+                    }
+                } else if (c.backup && c.older) {
                     EXPECT_EQ(Get("a.img.bak"), "older");
                 }
-                if (error.left == Left::kBackupHoldsCopy) {
-                    expected.push_back("a.img.bak");
+                if (error.leftCode != 0) {
+                    EXPECT_EQ(error.leftCode, EBUSY);
+                    for (const char* name : {error.name, error.other}) {
+                        if (name[0] != '\0') {
+                            expected.push_back(name);
+                        }
+                    }
                 }
-            }
-            if (error.left == Left::kOlderKeptAs || error.left == Left::kOlderAlsoAs) {
-                EXPECT_EQ(Get(error.kept), "older");
-                expected.push_back(error.kept);
             }
             std::sort(expected.begin(), expected.end());
             EXPECT_EQ(Names(), expected) << "step " << static_cast<int>(error.step);
@@ -568,34 +586,25 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
     }
 }
 
-// Issue reproduction: an older FILE.bak far larger than memory, where links fail, is copied
-// in bounded pieces; a failed copy leaves nothing.
-TEST_F(Layer, TheOlderBackupIsCopiedInBoundedPieces) {
-    const std::string big(8 << 20, 'b');
+// Issue reproduction: another user's FILE.bak, a huge sparse file with as many hard links as
+// the system allows, is replaced by name: never read, copied or linked.
+TEST_F(Layer, AHugeOlderBackupIsReplacedWithoutBeingCopied) {
     Put("a.img", "original");
-    Put("a.img.bak", big);
+    Put("a.img.bak", "");
+    ASSERT_EQ(::truncate(P("a.img.bak").c_str(), off_t{4} << 30), 0);
     SysHooks hooks;
-    int largest = 0;
-    bool failRename = true;
+    long written = 0;
     hooks.before = [&](const CallInfo& info) {
-        if (info.call == Call::kLinkat) {
-            return EPERM;
+        if (info.call == Call::kWrite) {
+            written += info.flags;
         }
-        if (info.call == Call::kRead || info.call == Call::kWrite) {
-            largest = std::max(largest, info.flags);
-        }
-        // The new file's rename fails, so the copy is what goes back as FILE.bak.
-        if (info.call == Call::kRenameat && info.name2 == "a.img" && failRename) {
-            failRename = false;
-            return EIO;
-        }
-        return 0;
+        return info.call == Call::kLinkat ? EMLINK : 0;
     };
-    const Error error = ReplaceWithBackup(P("a.img"), "updated");
-    EXPECT_EQ(error.step, Step::kInstallNew);
-    EXPECT_EQ(error.left, Left::kNothing);
-    EXPECT_TRUE(Get("a.img.bak") == big);
-    EXPECT_LE(largest, 64 * 1024);
+    ASSERT_TRUE(ReplaceWithBackup(P("a.img"), "updated").ok());
+    EXPECT_EQ(written, 15);
+    EXPECT_EQ(Get("a.img.bak"), "original");
+    EXPECT_TRUE(std::none_of(hooks.log.begin(), hooks.log.end(),
+                             [](const CallInfo& info) { return info.call == Call::kLinkat; }));
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
 }
 

@@ -114,7 +114,7 @@ TEST_F(WindowsLayer, ALastingSharingViolationFailsWithNothingLeft) {
         Put("a.img.bak", "older");
         gBusyMoves = 1 << 20;
         const Error error = backup ? Fix() : Output();
-        EXPECT_EQ(error.step, backup ? Step::kKeepOlder : Step::kInstallNew);
+        EXPECT_EQ(error.step, backup ? Step::kInstallBackup : Step::kInstallNew);
         EXPECT_EQ(error.code, ERROR_SHARING_VIOLATION);
         gBusyMoves = 0;
         EXPECT_EQ(Get("a.img"), "original");
