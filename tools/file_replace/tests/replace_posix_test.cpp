@@ -225,6 +225,135 @@ TEST_F(Layer, ALinkPlantedByAnotherUserInASharedDirectoryIsNotFollowed) {
     EXPECT_EQ(Get("secret"), "tables");
 }
 
+// Issue reproduction: the other user's directory on the way to the file is, or becomes at
+// any call of the run, a link to a root-only directory: at any depth it is refused like a
+// link at the name, and the root-only directory gets neither the bytes nor a backup.
+TEST_F(Layer, ALinkInTheDirectoryPartIsFollowedOnlyUnderTheLinkRule) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to act against another user";
+    }
+    const std::string image(909, 'i');
+    // The link takes the place of shared/sub; the file is one or two directories below it.
+    for (const std::string below : {"", "deeper/"}) {
+        for (const bool backup : {true, false}) {
+            for (int step = -1;; ++step) {
+                SCOPED_TRACE("shared/sub/" + below + (backup ? "img, fix" : "img, output") +
+                             (step < 0 ? ", planted" : ", swapped before call ") +
+                             std::to_string(step));
+                const std::string sub = "shared/sub";
+                const std::string secret = "secret/" + below;
+                fs::remove_all(root_ / "shared");
+                fs::remove_all(root_ / "secret");
+                Put(secret + "img", "root only", 0600);
+                Put(sub + "/" + below + "img", image);
+                ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+                ASSERT_EQ(::chown(P(sub).c_str(), kNobody, kNogroup), 0);
+                // The other user's link, put in the place of its own directory.
+                fs::create_symlink(P("secret"), root_ / "shared" / "link");
+                ASSERT_EQ(::lchown(P("shared/link").c_str(), kNobody, kNogroup), 0);
+                const auto swap = [&] {
+                    fs::remove_all(P(sub));
+                    return ::rename(P("shared/link").c_str(), P(sub).c_str()) == 0;
+                };
+                bool swapped = step < 0 && swap();
+                int calls = 0;
+                Error error;
+                {
+                    SysHooks hooks;
+                    hooks.before = [&](const CallInfo&) {
+                        if (calls++ == step) {
+                            swapped = swap();
+                        }
+                        return 0;
+                    };
+                    const std::string path = P(sub + "/" + below + "img");
+                    error = backup ? ReplaceWithBackup(path, std::string(909, 'n'))
+                                   : ReplaceOutput(path, "tables");
+                }
+                EXPECT_EQ(Get(secret + "img"), "root only");
+                EXPECT_EQ(Names(secret), std::vector<std::string>{"img"});
+                if (step < 0) {
+                    EXPECT_EQ(error.step, Step::kOpen);
+                    EXPECT_EQ(error.code, EACCES);
+                }
+                if (!swapped) {
+                    EXPECT_TRUE(error.ok());
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// Issue reproduction: in a sticky world-writable directory root's hypso neither writes nor
+// takes as a model another user's file, there at the start (a planted 6777 file) or appearing
+// at any call of the run; one of its own that appears lends its owner and bits, but no
+// set-ID bit.
+TEST_F(Layer, HypsoTakesNoOtherUsersFileInASharedDirectory) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to act against another user";
+    }
+    fs::create_directory(root_ / "shared");
+    ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+    const auto plant = [&](const std::string& name, uid_t owner, mode_t mode) {
+        Put("shared/" + name, "planted", 0600);
+        EXPECT_EQ(::chown(P("shared/" + name).c_str(), owner, kNogroup), 0);
+        EXPECT_EQ(::chmod(P("shared/" + name).c_str(), mode), 0);
+    };
+    plant("hypso15.txt", kNobody, 06777);
+    Error error = ReplaceOutput(P("shared/hypso15.txt"), "tables");
+    EXPECT_EQ(error.step, Step::kOpen);
+    EXPECT_EQ(error.code, EACCES);
+    EXPECT_EQ(Get("shared/hypso15.txt"), "planted");
+    EXPECT_EQ(Stat("shared/hypso15.txt").st_mode & 07777, 06777u);
+    EXPECT_EQ(Names("shared"), std::vector<std::string>{"hypso15.txt"});
+
+    struct Case {
+        uid_t owner;
+        Step step;
+    };
+    for (const Case& c : {Case{kNobody, Step::kChanged}, Case{0, Step::kNone}}) {
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE("owner " + std::to_string(c.owner) + ", created before call " +
+                         std::to_string(step));
+            fs::remove_all(root_ / "shared");
+            fs::create_directory(root_ / "shared");
+            ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+            int calls = 0;
+            bool planted = false;
+            {
+                Target target;
+                ASSERT_TRUE(
+                    file_replace::Open(P("shared/hypso15.txt").c_str(), Access::kOutput, &target)
+                        .ok());
+                SysHooks hooks;
+                hooks.before = [&](const CallInfo&) {
+                    if (calls++ == step && !fs::exists(P("shared/hypso15.txt"))) {
+                        plant("hypso15.txt", c.owner, 06777);
+                        planted = true;
+                    }
+                    return 0;
+                };
+                error = file_replace::Replace(&target, "tables", 6);
+            }
+            const struct stat st = Stat("shared/hypso15.txt");
+            if (error.ok()) {
+                EXPECT_EQ(Get("shared/hypso15.txt"), "tables");
+                EXPECT_EQ(st.st_mode & 06000, 0u);
+                EXPECT_EQ(st.st_uid, 0u);
+            } else {
+                EXPECT_EQ(error.step, c.step);
+                EXPECT_EQ(Get("shared/hypso15.txt"), "planted");
+                EXPECT_EQ(st.st_mode & 07777, 06777u);
+            }
+            EXPECT_EQ(Names("shared"), std::vector<std::string>{"hypso15.txt"});
+            if (!planted) {
+                break;
+            }
+        }
+    }
+}
+
 // --- Replacing exactly what was read ---------------------------------------------------
 
 // Issue reproduction: in a shared directory another user swaps m.img (or hypso's output),
