@@ -93,18 +93,24 @@ class WindowsLayer : public testing::Test {
     file_replace::SysCalls calls_{};
 };
 
+// A reader for a moment, or (300 tries, some 3 s) a hundred runs at once renaming over one
+// name: 14 of 500 such runs failed when a rename gave up after a second.
 TEST_F(WindowsLayer, AMomentarySharingViolationIsWaitedOut) {
-    for (const bool backup : {true, false}) {
-        Put("a.img", "original");
-        Put("a.img.bak", "older");
-        gBusyMoves = 5;
-        EXPECT_TRUE((backup ? Fix() : Output()).ok());
-        EXPECT_EQ(Get("a.img"), backup ? "updated" : "new");
-        EXPECT_GT(gMoves, 5);
-        if (backup) {
-            EXPECT_EQ(Get("a.img.bak"), "original");
+    for (const int busy : {5, 300}) {
+        for (const bool backup : {true, false}) {
+            SCOPED_TRACE(busy);
+            gMoves = 0;
+            Put("a.img", "original");
+            Put("a.img.bak", "older");
+            gBusyMoves = busy;
+            EXPECT_TRUE((backup ? Fix() : Output()).ok());
+            EXPECT_EQ(Get("a.img"), backup ? "updated" : "new");
+            EXPECT_GT(gMoves, busy);
+            if (backup) {
+                EXPECT_EQ(Get("a.img.bak"), "original");
+            }
+            EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
         }
-        EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
     }
 }
 
@@ -121,6 +127,217 @@ TEST_F(WindowsLayer, ALastingSharingViolationFailsWithNothingLeft) {
         EXPECT_EQ(Get("a.img.bak"), "older");
         EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
     }
+}
+
+// Every call the replace makes on the way, failed in turn, an original with an attribute no
+// new file gets: afterwards FILE and FILE.bak are exactly as they were and nothing else is
+// there, or the replace is complete and both files keep the attribute, or the error says
+// FILE.bak holds the copy. A second failure, deleting what the run made, is named.
+int gCalls = 0;
+int gFailing = -1;
+bool gFailed = false;
+bool gDeletesFail = false;
+
+bool Fails() {
+    if (gCalls++ != gFailing) {
+        return false;
+    }
+    gFailed = true;
+    ::SetLastError(ERROR_WRITE_FAULT);
+    return true;
+}
+
+HANDLE FailingCreate(const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                     DWORD flags) {
+    return Fails() ? INVALID_HANDLE_VALUE
+                   : file_replace::kSystemCalls.createFile(name, access, share, disposition, flags);
+}
+BOOL FailingWrite(HANDLE handle, const void* bytes, DWORD size, DWORD* done) {
+    return !Fails() && file_replace::kSystemCalls.writeFile(handle, bytes, size, done);
+}
+BOOL FailingFlush(HANDLE handle) {
+    return !Fails() && file_replace::kSystemCalls.flushFileBuffers(handle);
+}
+BOOL FailingInfo(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+    return !Fails() && file_replace::kSystemCalls.getFileInformation(handle, info);
+}
+DWORD FailingFinalPath(HANDLE handle, wchar_t* path, DWORD size) {
+    return Fails() ? 0 : file_replace::kSystemCalls.finalPath(handle, path, size);
+}
+BOOL FailingMove(const wchar_t* from, const wchar_t* to, DWORD flags) {
+    return !Fails() && file_replace::kSystemCalls.moveFile(from, to, flags);
+}
+BOOL FailingDelete(const wchar_t* name) {
+    if (gFailed && gDeletesFail) {
+        ::SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    return !Fails() && file_replace::kSystemCalls.deleteFile(name);
+}
+
+TEST_F(WindowsLayer, AFailureAtAnyCallLeavesNothingBehind) {
+    calls_.createFile = FailingCreate;
+    calls_.writeFile = FailingWrite;
+    calls_.flushFileBuffers = FailingFlush;
+    calls_.getFileInformation = FailingInfo;
+    calls_.finalPath = FailingFinalPath;
+    calls_.moveFile = FailingMove;
+    calls_.deleteFile = FailingDelete;
+    struct Case {
+        const char* what;
+        bool backup;
+        bool older;
+        bool deletesFail;
+    };
+    const Case cases[] = {
+        {"output, none there", false, false, false},
+        {"output over a file", false, true, false},
+        {"backup, older there", true, true, false},
+        {"backup, no older", true, false, false},
+        {"backup, and its clean-up failing", true, true, true},
+    };
+    const DWORD hidden = FILE_ATTRIBUTE_HIDDEN;
+    for (const Case& c : cases) {
+        for (gFailing = 0;; ++gFailing) {
+            SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(gFailing) + " fails");
+            for (const std::string& name : Names()) {
+                ::SetFileAttributesW((dir_ / name).wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+                fs::remove(dir_ / name);
+            }
+            if (c.backup || c.older) {
+                Put("a.img", "original");
+                ::SetFileAttributesW((dir_ / "a.img").wstring().c_str(), hidden);
+            }
+            if (c.backup && c.older) {
+                Put("a.img.bak", "older");
+            }
+            const std::vector<std::string> before = Names();
+            gCalls = 0;
+            gFailed = false;
+            gDeletesFail = c.deletesFail;
+            Error error;
+            if (c.backup) {
+                error = Fix();
+            } else {
+                Target target;
+                error = file_replace::Open(P("a.img").c_str(), Access::kOutput, &target);
+                if (error.ok()) {
+                    error = file_replace::Replace(&target, "updated", 7);
+                }
+            }
+            const int failedAt = gFailed ? 1 : 0;
+            std::vector<std::string> expected = before;
+            const auto attributes = [&](const char* name) {
+                return ::GetFileAttributesW((dir_ / name).wstring().c_str()) & hidden;
+            };
+            if (error.ok()) {
+                EXPECT_EQ(Get("a.img"), "updated");
+                EXPECT_EQ(attributes("a.img"), (c.backup || c.older) ? hidden : 0u);
+                expected = {"a.img"};
+                if (c.backup) {
+                    EXPECT_EQ(Get("a.img.bak"), "original");
+                    EXPECT_EQ(attributes("a.img.bak"), hidden);
+                    expected.push_back("a.img.bak");
+                }
+            } else {
+                EXPECT_EQ(Get("a.img"), before.empty() ? "" : "original");
+                if (error.backupReplaced) {
+                    EXPECT_EQ(Get("a.img.bak"), "original");
+                    if (!c.older) {
+                        expected.push_back("a.img.bak");
+                    }
+                } else if (c.backup && c.older) {
+                    EXPECT_EQ(Get("a.img.bak"), "older");
+                }
+                if (error.leftCode != 0) {
+                    EXPECT_EQ(error.leftCode, ERROR_SHARING_VIOLATION);
+                    for (const char* name : {error.name, error.other}) {
+                        if (name[0] != '\0') {
+                            expected.push_back(name);
+                        }
+                    }
+                }
+            }
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(Names(), expected) << "step " << static_cast<int>(error.step);
+            if (failedAt == 0) {
+                EXPECT_TRUE(error.ok());
+                break;
+            }
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// Issue reproduction: a short name, another case, a trailing dot or space reached the same
+// file under another lock. The locks follow the file's own path; names Windows would rewrite
+// (and device names, and streams) are refused.
+TEST_F(WindowsLayer, EveryNameOfAFileMeetsTheSameLock) {
+    Put("a-long-image-name.img", "original");
+    Target held;
+    ASSERT_TRUE(file_replace::OpenLocked(P("a-long-image-name.img").c_str(), 0, &held).ok());
+    wchar_t shortName[MAX_PATH];
+    const DWORD n = ::GetShortPathNameW((dir_ / "a-long-image-name.img").wstring().c_str(),
+                                        shortName, MAX_PATH);
+    std::vector<std::string> aliases = {P("A-LONG-IMAGE-NAME.IMG"),
+                                        (dir_ / "." / "a-long-image-name.img").u8string()};
+    if (n > 0 && n < MAX_PATH) {
+        aliases.push_back(fs::path(shortName).u8string());
+    }
+    for (const std::string& alias : aliases) {
+        SCOPED_TRACE(alias);
+        Target other;
+        EXPECT_EQ(file_replace::OpenLocked(alias.c_str(), 0, &other).step, Step::kBusy);
+    }
+    for (const char* name : {"a-long-image-name.img.", "a-long-image-name.img ", "NUL", "con.img",
+                             "COM1", "a-long-image-name.img:stream"}) {
+        SCOPED_TRACE(name);
+        Target other;
+        const Error error = file_replace::OpenLocked(P(name).c_str(), 0, &other);
+        EXPECT_EQ(error.step, Step::kOpen);
+        EXPECT_EQ(error.code, ERROR_INVALID_NAME);
+        Target output;
+        EXPECT_EQ(file_replace::Open(P(name).c_str(), Access::kOutput, &output).code,
+                  ERROR_INVALID_NAME);
+    }
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"a-long-image-name.img", "a-long-image-name.img.bak.lck",
+                                        "a-long-image-name.img.lck"}));
+}
+
+// A path from the root of the current drive: the new files go beside the file, not into the
+// current directory.
+TEST_F(WindowsLayer, ARootRelativePathKeepsTheNewFilesBesideTheFile) {
+    Put("a.img", "original");
+    const std::string full = P("a.img");
+    ASSERT_EQ(full[1], ':');
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_.root_path());
+    Error error;
+    {
+        Target target;
+        error = file_replace::OpenLocked(full.substr(2).c_str(), 0, &target);
+        if (error.ok()) {
+            error = file_replace::ReplaceKeepingBackup(&target, "original", 8, "updated", 7);
+        }
+    }
+    fs::current_path(cwd);
+    EXPECT_TRUE(error.ok());
+    EXPECT_EQ(Get("a.img"), "updated");
+    EXPECT_EQ(Get("a.img.bak"), "original");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
+}
+
+// FILE.bak as a second name of FILE is said at once, with no wait for another run.
+TEST_F(WindowsLayer, ABackupThatIsAHardLinkOfTheFileIsNamedAtOnce) {
+    Put("a.img", "original");
+    ASSERT_TRUE(::CreateHardLinkW((dir_ / "a.img.bak").wstring().c_str(),
+                                  (dir_ / "a.img").wstring().c_str(), nullptr));
+    Target target;
+    EXPECT_EQ(file_replace::OpenLocked(P("a.img").c_str(), 3000, &target).step,
+              Step::kBackupIsFile);
 }
 
 }  // namespace
