@@ -39,6 +39,8 @@ struct Error {
     char name[kMaxName] = {};
     char other[kMaxName] = {};
     int leftCode = 0;
+    // Success or failure: temporary files of a run killed earlier that could not be removed.
+    int strays = 0;
 
     bool ok() const { return step == Step::kNone; }
 };
@@ -102,6 +104,8 @@ Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t
 Error Replace(Target* target, const void* bytes, std::size_t size);
 
 // Replaces the file with `updated` and its FILE.bak with `original` (what it holds now),
+// first removing the temporary files a killed run left beside it: only a run holding the
+// lock makes those names, and this one holds it.
 // both with the file's owner, group and permission bits. Both are complete on disk before
 // either name changes, and FILE.bak is renamed first: the original is under FILE or FILE.bak
 // at every moment. On failure FILE and FILE.bak are as they were unless `backupReplaced`.

@@ -73,6 +73,9 @@ int RenameBeside(const Target& target, const char* from, const char* to);
 int RemoveBeside(const Target& target, const char* name);
 void FlushDirectory(const Target& target);
 void SleepMs(int ms);
+// Calls `visit` with each name beside the target.
+void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+                 void* context);
 // Locks FILE and FILE.bak; `held` false when another run has either.
 Error LockBoth(Target* target, const char* backup, bool* held);
 

@@ -433,4 +433,9 @@ void SleepMs(int ms) {
     Sys().sleepMs(ms);
 }
 
+void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+                 void* context) {
+    Sys().listDir(Dir(target), visit, context);
+}
+
 }  // namespace file_replace

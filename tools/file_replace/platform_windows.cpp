@@ -403,4 +403,23 @@ void SleepMs(int ms) {
     Sys().sleep(static_cast<DWORD>(ms));
 }
 
+void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+                 void* context) {
+    struct Narrow {
+        void (*visit)(const char*, void*);
+        void* context;
+    } narrow{visit, context};
+    const Beside pattern(target, "*");
+    Sys().listDir(
+        pattern.wide,
+        [](const wchar_t* name, void* to) {
+            char utf8[kMaxName];
+            const auto* n = static_cast<Narrow*>(to);
+            if (::WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, kMaxName, nullptr, nullptr)) {
+                n->visit(utf8, n->context);
+            }
+        },
+        &narrow);
+}
+
 }  // namespace file_replace

@@ -147,6 +147,37 @@ Error Cleaned(Error error, TempFile* a, TempFile* b = nullptr) {
     return error;
 }
 
+// A temporary name of the target's: its whole name, a dot, the random characters, ".tmp".
+bool IsTempOf(const char* name, const char* of) {
+    const std::size_t length = std::strlen(of);
+    const char* random = name + length + 1;
+    if (std::strncmp(name, of, length) != 0 || name[length] != '.' ||
+        std::strlen(random) != kTempRandomChars + 4 ||
+        std::strcmp(random + kTempRandomChars, ".tmp") != 0) {
+        return false;
+    }
+    return std::strspn(random, "0123456789abcdefghijklmnopqrstuvwxyz") == kTempRandomChars;
+}
+
+// Removes what killed runs left; the ones that stay are counted in `error`.
+void RemoveStrays(const Target& target, Error* error) {
+    struct Found {
+        const Target& target;
+        Error* error;
+    } found{target, error};
+    ForEachName(
+        target,
+        [](const char* name, void* context) {
+            auto* f = static_cast<Found*>(context);
+            Look look;
+            if (IsTempOf(name, f->target.name) && LookAt(f->target, name, &look) == 0 &&
+                look.regular && RemoveBeside(f->target, name) != 0) {
+                ++f->error->strays;
+            }
+        },
+        &found);
+}
+
 }  // namespace
 
 bool IsTheFileRead(const Target& target, const Look& look) {
@@ -278,6 +309,12 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
             return Fail(Step::kBackupOpen, code);
         }
     }
+    Error strays;
+    RemoveStrays(*target, &strays);
+    const auto told = [&strays](Error error) {
+        error.strays = strays.strays;
+        return error;
+    };
     const Like like = LikeTarget(*target);
     TempFile copy(*target);
     TempFile fresh(*target);
@@ -289,7 +326,7 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
         error = Confirm(*target);
     }
     if (!error.ok()) {
-        return Cleaned(error, &copy, &fresh);
+        return told(Cleaned(error, &copy, &fresh));
     }
     if (kCloseBeforeRename) {
         copy.Close();
@@ -298,7 +335,7 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
     }
     KeepLocked(target, copy.TakeHandle());
     if (const int code = RenameBeside(*target, copy.name(), backup); code != 0) {
-        return Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh);
+        return told(Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh));
     }
     copy.Release();
     // FILE.bak holds the original on disk before FILE stops holding it.
@@ -311,11 +348,11 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
     }
     if (!error.ok()) {
         error.backupReplaced = true;
-        return Cleaned(error, &fresh);
+        return told(Cleaned(error, &fresh));
     }
     fresh.Release();
     FlushDirectory(*target);
-    return {};
+    return told({});
 }
 
 }  // namespace file_replace

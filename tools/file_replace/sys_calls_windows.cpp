@@ -43,6 +43,19 @@ DWORD FinalPath(HANDLE handle, wchar_t* path, DWORD size) {
     return length;
 }
 
+void ListDir(const wchar_t* pattern, void (*visit)(const wchar_t* name, void* context),
+             void* context) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        visit(found.cFileName, context);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
 bool Random(unsigned char* bytes, std::size_t size) {
     for (std::size_t k = 0; k < size; ++k) {
         unsigned int value = 0;
@@ -57,20 +70,11 @@ bool Random(unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 const SysCalls kSystemCalls = {
-    CreateFileCall,
-    ::CloseHandle,
-    ReadFileCall,
-    WriteFileCall,
-    ::FlushFileBuffers,
-    ::GetFileInformationByHandle,
-    ::GetFileType,
-    ::GetFileAttributesW,
-    FinalPath,
-    LockFileCall,
-    ::MoveFileExW,
-    ::DeleteFileW,
-    ::GetLastError,
-    ::Sleep,
+    CreateFileCall, ::CloseHandle,        ReadFileCall,
+    WriteFileCall,  ::FlushFileBuffers,   ::GetFileInformationByHandle,
+    ::GetFileType,  ::GetFileAttributesW, FinalPath,
+    LockFileCall,   ::MoveFileExW,        ::DeleteFileW,
+    ListDir,        ::GetLastError,       ::Sleep,
     Random,
 };
 

@@ -44,6 +44,10 @@ Outcome Save(ImageFile* file, const std::string& done, const std::string& alread
     if (!leftover.empty()) {
         err << "permatool: " << leftover << '\n';
     }
+    const std::string strays = DescribeStrays(outcome.problem.error);
+    if (!strays.empty()) {
+        err << "permatool: " << DisplayPath(file->path) << ": warning:" << strays.substr(1) << '\n';
+    }
     return outcome;
 }
 

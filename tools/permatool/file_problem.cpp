@@ -84,7 +84,15 @@ std::string DescribeProblem(const std::string& path, const std::string& target,
                 (error.other[0] != '\0' ? " and " + DisplayPath(Beside(target, error.other)) : "") +
                 " could not be removed (" + Reason(error.leftCode) + ")";
     }
-    return line;
+    return line + DescribeStrays(error);
+}
+
+std::string DescribeStrays(const file_replace::Error& error) {
+    if (error.strays == 0) {
+        return {};
+    }
+    return "; " + std::to_string(error.strays) +
+           " temporary file(s) an earlier, killed run left beside it could not be removed";
 }
 
 bool BackupAsItWas(const FileProblem& problem) {

@@ -12,6 +12,9 @@ namespace permatool {
 std::string DescribeProblem(const std::string& path, const std::string& target,
                             const FileProblem& problem);
 
+// "; N temporary file(s) ... could not be removed", or empty when there are none.
+std::string DescribeStrays(const file_replace::Error& error);
+
 // Whether FILE.bak is as it was after a failed replace.
 bool BackupAsItWas(const FileProblem& problem);
 

@@ -179,5 +179,30 @@ TEST_F(ReplaceFault, ABackupThatIsAHardLinkOfTheFileIsNamedAtOnce) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
 }
 
+// Issue reproduction: a run killed mid-replace leaves its temporary file. The next run, holding
+// the lock every maker of such a name holds, removes it; one it cannot remove is told, and
+// names of other shapes are left alone.
+TEST_F(ReplaceFault, TemporaryFilesOfAKilledRunAreRemovedUnderTheLock) {
+    Write("bad.img", BadChecksumImage());
+    const std::vector<std::string> kept = {"bad.img.0123456789abcdef.tmp.x",
+                                           "bad.img.bak.0123456789abcdef.tmp",
+                                           "bad.img.0123456789ABCDEF.tmp", "bad.img.short.tmp"};
+    for (const std::string& name : kept) {
+        Write(name, kOlder);
+    }
+    Write("bad.img.0123456789abcdef.tmp", kOlder);
+    Write("bad.img.zzzzzzzzzzzzzzzz.tmp", kOlder);
+    const Outcome run = Reset([](const CallInfo& info) {
+        return Removal(info) && info.name == "bad.img.zzzzzzzzzzzzzzzz.tmp";
+    });
+    EXPECT_EQ(run.status, permatool::kDone);
+    EXPECT_EQ(run.err, Message("warning: 1 temporary file(s) an earlier, killed run left beside it "
+                               "could not be removed"));
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"bad.img", "bad.img.bak", "bad.img.zzzzzzzzzzzzzzzz.tmp"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Files(), expected);
+}
+
 }  // namespace
 }  // namespace permatool_test
