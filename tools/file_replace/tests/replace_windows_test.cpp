@@ -340,4 +340,17 @@ TEST_F(WindowsLayer, ABackupThatIsAHardLinkOfTheFileIsNamedAtOnce) {
               Step::kBackupIsFile);
 }
 
+// Issue reproduction: a user's own visible file where a lock goes is named as the one in the
+// way: a planted FILE.bak.lck was called FILE.lck.
+TEST_F(WindowsLayer, WhatIsInTheWayOfALockIsNamed) {
+    Put("a.img", "original");
+    Put("a.img.bak.lck", "mine");
+    Target target;
+    Error error = file_replace::OpenLocked(P("a.img").c_str(), 3000, &target);
+    EXPECT_EQ(error.step, Step::kLock);
+    EXPECT_EQ(error.code, 0);
+    EXPECT_STREQ(error.name, "a.img.bak.lck");
+    EXPECT_EQ(Get("a.img.bak.lck"), "mine");
+}
+
 }  // namespace
