@@ -17,6 +17,7 @@ constexpr int kNotFound = ERROR_FILE_NOT_FOUND;
 constexpr int kIsDirectory = ERROR_DIRECTORY;
 constexpr int kDenied = ERROR_ACCESS_DENIED;
 constexpr int kNotPermitted = ERROR_ACCESS_DENIED;
+constexpr int kIoError = ERROR_GEN_FAILURE;
 constexpr bool kCloseBeforeRename = true;  // an open file cannot be renamed over
 #else
 constexpr int kNameTooLong = ENAMETOOLONG;
@@ -24,6 +25,7 @@ constexpr int kNotFound = ENOENT;
 constexpr int kIsDirectory = EISDIR;
 constexpr int kDenied = EACCES;
 constexpr int kNotPermitted = EPERM;
+constexpr int kIoError = EIO;
 constexpr bool kCloseBeforeRename = false;
 #endif
 constexpr int kTaken = -1;  // a created name exists already

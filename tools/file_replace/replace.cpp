@@ -31,7 +31,7 @@ class TempFile {
         for (int attempt = 0; attempt < kNameTries; ++attempt) {
             unsigned char random[kTempRandomChars];
             if (!RandomBytes(random, sizeof random)) {
-                return kNameTooLong;
+                return kIoError;
             }
             if (!TempName(target_.name, random,
                           static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1), name_)) {

@@ -321,16 +321,19 @@ TEST_F(Layer, HypsoTakesNoOtherUsersFileInASharedDirectory) {
             ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
             int calls = 0;
             bool planted = false;
+            bool seen = false;
             {
                 Target target;
                 ASSERT_TRUE(
                     file_replace::Open(P("shared/hypso15.txt").c_str(), Access::kOutput, &target)
                         .ok());
                 SysHooks hooks;
-                hooks.before = [&](const CallInfo&) {
+                hooks.before = [&](const CallInfo& info) {
                     if (calls++ == step && !fs::exists(P("shared/hypso15.txt"))) {
                         plant("hypso15.txt", c.owner, 06777);
                         planted = true;
+                        // Between the last look and the rename it is only replaced.
+                        seen = info.call != Call::kRenameat;
                     }
                     return 0;
                 };
@@ -339,8 +342,10 @@ TEST_F(Layer, HypsoTakesNoOtherUsersFileInASharedDirectory) {
             const struct stat st = Stat("shared/hypso15.txt");
             if (error.ok()) {
                 EXPECT_EQ(Get("shared/hypso15.txt"), "tables");
-                EXPECT_EQ(st.st_mode & 06000, 0u);
+                EXPECT_FALSE(seen && c.owner != 0);
+                EXPECT_EQ(st.st_mode & 07777, seen ? 0777u : 0644u);
                 EXPECT_EQ(st.st_uid, 0u);
+                EXPECT_EQ(st.st_gid, seen ? kNogroup : 0u);
             } else {
                 EXPECT_EQ(error.step, c.step);
                 EXPECT_EQ(Get("shared/hypso15.txt"), "planted");
@@ -529,6 +534,97 @@ TEST_F(Layer, AFileReplacedBeforeItIsOpenedIsLookedAtAgain) {
         }
         EXPECT_EQ(target.size, 6u);
     }
+}
+
+// Reasons that reach the user as they are: a path too long for the system, a directory
+// that refuses the search, a directory whose name limit leaves no room for a temporary
+// name, a read error.
+TEST_F(Layer, EachRefusalKeepsTheSystemsReason) {
+    fs::create_directory(root_ / "sub");
+    Put("sub/a.img", "original");
+    std::string deep = root_.string();
+    while (deep.size() < file_replace::kMaxPath + 8) {
+        deep += "/.";
+    }
+    struct Case {
+        const char* what;
+        std::string path;
+        Call failing;  // made to fail with EACCES, on "sub"
+        long nameMax;
+        Step step;
+        int code;
+    };
+    const Case cases[] = {
+        {"a path of 4,096 bytes or more", deep + "/a.img", Call::kSleep, -1, Step::kOpen,
+         ENAMETOOLONG},
+        {"a directory on the way refuses the search", P("sub/a.img"), Call::kFstatat, -1,
+         Step::kOpen, EACCES},
+        {"no room for a temporary name", P("sub/a.img"), Call::kSleep, 12, Step::kCreate,
+         ENAMETOOLONG},
+    };
+    for (const Case& c : cases) {
+        for (const bool backup : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (backup ? ", fix" : ", output"));
+            SysHooks hooks;
+            hooks.nameMaxToReport = c.nameMax;
+            hooks.before = [&](const CallInfo& info) {
+                return info.call == c.failing && info.name == "sub" ? EACCES : 0;
+            };
+            const Error error =
+                backup ? ReplaceWithBackup(c.path, "updated") : ReplaceOutput(c.path, "new");
+            EXPECT_EQ(error.step, c.step);
+            EXPECT_EQ(error.code, c.code);
+            EXPECT_EQ(Get("sub/a.img"), "original");
+            EXPECT_EQ(Names("sub"), std::vector<std::string>{"a.img"});
+        }
+    }
+    SysHooks hooks;
+    hooks.before = [](const CallInfo& info) { return info.call == Call::kRead ? EIO : 0; };
+    const Error error = ReplaceWithBackup(P("sub/a.img"), "updated");
+    EXPECT_EQ(error.step, Step::kRead);
+    EXPECT_EQ(error.code, EIO);
+}
+
+// FILE removed while the new files were written: refused, and not made again.
+TEST_F(Layer, AFileRemovedSinceItWasReadIsNotMadeAgain) {
+    Put("a.img", "original");
+    SysHooks hooks;
+    hooks.before = [&](const CallInfo& info) {
+        if (info.call == Call::kFsync) {
+            fs::remove(P("a.img"));
+        }
+        return 0;
+    };
+    const Error error = ReplaceWithBackup(P("a.img"), "updated");
+    EXPECT_EQ(error.step, Step::kChanged);
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+// FILE.bak replaced by another file just before its lock is taken: the lock held at the end
+// is on the file FILE.bak is then, not on the one it was.
+TEST_F(Layer, TheBackupsLockIsOnTheFileThatIsThere) {
+    Put("a.img", "original");
+    Put("a.img.bak", "older");
+    Put("other", "another backup");
+    const ino_t other = Stat("other").st_ino;
+    SysHooks hooks;
+    bool swapped = false;
+    int backupFd = -1;
+    hooks.before = [&](const CallInfo& info) {
+        if (info.call == Call::kOpenat && info.name == "a.img.bak") {
+            backupFd = -2;
+        } else if (info.call == Call::kFlock && backupFd == -2 && !swapped) {
+            swapped = ::rename(P("other").c_str(), P("a.img.bak").c_str()) == 0;
+        }
+        return 0;
+    };
+    Target target;
+    ASSERT_TRUE(file_replace::OpenLocked(P("a.img").c_str(), 1000, &target).ok());
+    ASSERT_TRUE(swapped);
+    struct stat locked {};
+    ASSERT_EQ(::fstat(static_cast<int>(target.locks[0]), &locked), 0);
+    EXPECT_EQ(locked.st_ino, other);
 }
 
 // --- Permission bits and owner ---------------------------------------------------------

@@ -111,7 +111,10 @@ void ListDir(int dir, void (*visit)(const char* name, void* context), void* cont
     }
 }
 long NameMax(int dir) {
-    return Refused(Info(Call::kNameMax, dir)) ? -1 : kSystemCalls.nameMax(dir);
+    if (Refused(Info(Call::kNameMax, dir))) {
+        return -1;
+    }
+    return gHooks->nameMaxToReport >= 0 ? gHooks->nameMaxToReport : kSystemCalls.nameMax(dir);
 }
 uid_t Geteuid() {
     Refused(Info(Call::kGeteuid, -1));

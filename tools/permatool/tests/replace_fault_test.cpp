@@ -204,5 +204,20 @@ TEST_F(ReplaceFault, TemporaryFilesOfAKilledRunAreRemovedUnderTheLock) {
     EXPECT_EQ(Files(), expected);
 }
 
+// A read error is the system's reason, not a file that changed while it was read.
+TEST_F(ReplaceFault, AReadErrorIsNamedAsSuch) {
+    Write("bad.img", BadChecksumImage());
+    for (const std::string command : {"check", "fix"}) {
+        const Outcome run = [&] {
+            SysHooks hooks;
+            hooks.before = [](const CallInfo& info) { return info.call == Call::kRead ? EIO : 0; };
+            return InProcess(command);
+        }();
+        EXPECT_EQ(run.status, permatool::kNothingWritten) << command;
+        EXPECT_EQ(run.err, Message("Input/output error")) << command;
+    }
+    EXPECT_EQ(Read("bad.img"), BadChecksumImage());
+}
+
 }  // namespace
 }  // namespace permatool_test
