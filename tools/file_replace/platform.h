@@ -70,7 +70,7 @@ Error SetLike(Handle handle, const Like& like, Step step);
 int Flush(Handle handle);
 void CloseHandleOf(Handle handle);
 // The copy, about to become FILE.bak, stays locked: a run on FILE.bak waits for this one.
-void KeepLocked(Target* target, Handle copy);
+int KeepLocked(Target* target, Handle copy);
 int RenameBeside(const Target& target, const char* from, const char* to);
 int RemoveBeside(const Target& target, const char* name);
 void FlushDirectory(const Target& target);

@@ -410,9 +410,9 @@ void CloseHandleOf(Handle handle) {
     Sys().close(static_cast<int>(handle));
 }
 
-void KeepLocked(Target* target, Handle copy) {
-    Sys().flock(static_cast<int>(copy), LOCK_EX | LOCK_NB);
+int KeepLocked(Target* target, Handle copy) {
     target->locks[1] = copy;
+    return Sys().flock(static_cast<int>(copy), LOCK_EX | LOCK_NB) == 0 ? 0 : Errno();
 }
 
 int RenameBeside(const Target& target, const char* from, const char* to) {

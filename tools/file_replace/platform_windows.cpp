@@ -376,10 +376,11 @@ void CloseHandleOf(Handle handle) {
 }
 
 // The lock files hold FILE.bak already.
-void KeepLocked(Target*, Handle copy) {
+int KeepLocked(Target*, Handle copy) {
     if (copy != Target::kNone) {
         CloseHandleOf(copy);
     }
+    return 0;
 }
 
 int RenameBeside(const Target& target, const char* from, const char* to) {

@@ -333,7 +333,9 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
         fresh.Close();
         CloseHandleOf(std::exchange(target->file, Target::kNone));
     }
-    KeepLocked(target, copy.TakeHandle());
+    if (const int code = KeepLocked(target, copy.TakeHandle()); code != 0) {
+        return told(Cleaned(Fail(Step::kLock, code), &copy, &fresh));
+    }
     if (const int code = RenameBeside(*target, copy.name(), backup); code != 0) {
         return told(Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh));
     }

@@ -713,6 +713,27 @@ TEST_F(Layer, AReadOnlyFileIsRefusedExactlyWhereOpeningItForWritingIs) {
 // and nothing else is there, or the replace is complete with the originals' owner and bits,
 // or the error says FILE.bak holds the copy. A second failure, removing what the run made,
 // is named.
+// The failures a replace goes on after: the directory's attributes, name limit or listing
+// not to be had, a directory that cannot be flushed, and looks at FILE.bak that only decide
+// whether there is a lock to take or a hard link to name.
+bool Tolerated(const CallInfo& info) {
+    struct stat st {};
+    switch (info.call) {
+        case Call::kGetFlags:
+        case Call::kNameMax:
+        case Call::kListDir:
+            return true;
+        case Call::kFsync:
+            return ::fstat(info.fd, &st) == 0 && S_ISDIR(st.st_mode);
+        case Call::kOpenat:
+            return info.name == "a.img.bak" && (info.flags & O_ACCMODE) == O_RDONLY;
+        case Call::kFstatat:
+            return info.name == "a.img.bak";
+        default:
+            return false;
+    }
+}
+
 TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
     struct Case {
         const char* what;
@@ -747,6 +768,7 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
             const std::vector<std::string> before = Names();
             int calls = 0;
             bool failed = false;
+            bool tolerated = false;  // a failure the replace may go on after
             Error error;
             {
                 SysHooks hooks;
@@ -755,6 +777,7 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
                                          info.call != Call::kSleep;
                     if (mayFail && calls++ == failing) {
                         failed = true;
+                        tolerated = Tolerated(info);
                         return EIO;
                     }
                     return failed && c.removalFails && info.call == Call::kUnlinkat ? EBUSY : 0;
@@ -763,6 +786,7 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
                                  : ReplaceOutput(P("a.img"), "updated");
             }
             std::vector<std::string> expected = before;
+            EXPECT_TRUE(!error.ok() || !failed || tolerated) << "a failure ignored";
             if (error.ok()) {
                 EXPECT_EQ(Get("a.img"), "updated");
                 const struct stat st = Stat("a.img");

@@ -136,21 +136,29 @@ TEST_F(WindowsLayer, ALastingSharingViolationFailsWithNothingLeft) {
 int gCalls = 0;
 int gFailing = -1;
 bool gFailed = false;
+bool gTolerated = false;  // the failed call only looked at a name's identity
 bool gDeletesFail = false;
+HANDLE gLook = INVALID_HANDLE_VALUE;
 
-bool Fails() {
+bool Fails(bool look = false) {
     if (gCalls++ != gFailing) {
         return false;
     }
     gFailed = true;
+    gTolerated = look;
     ::SetLastError(ERROR_WRITE_FAULT);
     return true;
 }
 
 HANDLE FailingCreate(const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
                      DWORD flags) {
-    return Fails() ? INVALID_HANDLE_VALUE
-                   : file_replace::kSystemCalls.createFile(name, access, share, disposition, flags);
+    if (Fails(access == FILE_READ_ATTRIBUTES)) {
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE made =
+        file_replace::kSystemCalls.createFile(name, access, share, disposition, flags);
+    gLook = access == FILE_READ_ATTRIBUTES ? made : INVALID_HANDLE_VALUE;
+    return made;
 }
 BOOL FailingWrite(HANDLE handle, const void* bytes, DWORD size, DWORD* done) {
     return !Fails() && file_replace::kSystemCalls.writeFile(handle, bytes, size, done);
@@ -159,7 +167,7 @@ BOOL FailingFlush(HANDLE handle) {
     return !Fails() && file_replace::kSystemCalls.flushFileBuffers(handle);
 }
 BOOL FailingInfo(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
-    return !Fails() && file_replace::kSystemCalls.getFileInformation(handle, info);
+    return !Fails(handle == gLook) && file_replace::kSystemCalls.getFileInformation(handle, info);
 }
 DWORD FailingFinalPath(HANDLE handle, wchar_t* path, DWORD size) {
     return Fails() ? 0 : file_replace::kSystemCalls.finalPath(handle, path, size);
@@ -227,6 +235,7 @@ TEST_F(WindowsLayer, AFailureAtAnyCallLeavesNothingBehind) {
             }
             const int failedAt = gFailed ? 1 : 0;
             std::vector<std::string> expected = before;
+            EXPECT_TRUE(!error.ok() || !gFailed || gTolerated) << "a failure ignored";
             const auto attributes = [&](const char* name) {
                 return ::GetFileAttributesW((dir_ / name).wstring().c_str()) & hidden;
             };
