@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform.h"
 
@@ -271,12 +272,31 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
             static_cast<int>(kMaxPath)) {
         return Fail(Step::kLock, kNameTooLong);
     }
+    // An open file cannot be renamed over: none is held while another run may be replacing it.
+    CloseHandleOf(std::exchange(target->file, Target::kNone));
     *held = true;
     for (int k = 0; k < Target::kLocks && *held; ++k) {
         if (const Error error = LockFile(names[k], &target->locks[k], held); !error.ok()) {
             return error;
         }
     }
+    if (!*held) {
+        return {};
+    }
+    // Held: the name may hold another file by now, which the caller's look then finds.
+    const HANDLE handle =
+        Sys().createFile(Wide(target->path).text, GENERIC_READ, kShareAll, OPEN_EXISTING, 0);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !Sys().getFileInformation(handle, &info)) {
+        const int code = LastCode();
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandleOf(reinterpret_cast<Handle>(handle));
+        }
+        return Fail(Step::kOpen, code);
+    }
+    target->file = reinterpret_cast<Handle>(handle);
+    *held = info.dwVolumeSerialNumber == target->device && FileIndex(info) == target->inode;
+    target->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     return {};
 }
 
