@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "file_replace.h"
 #include "platform.h"
 #include "sys_hooks.h"
@@ -735,23 +736,10 @@ bool Tolerated(const CallInfo& info) {
 }
 
 TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
-    struct Case {
-        const char* what;
-        bool backup;  // replaced keeping FILE.bak
-        bool older;   // an older FILE.bak exists
-        bool removalFails;
-    };
-    const Case cases[] = {
-        {"output, none there", false, false, false},
-        {"output over a file", false, true, false},
-        {"backup, older there", true, true, false},
-        {"backup, no older", true, false, false},
-        {"backup, and its clean-up failing", true, true, true},
-    };
     const bool root = IsRoot();
     const uid_t owner = root ? kNobody : ::geteuid();
     const gid_t group = root ? kNogroup : ::getegid();
-    for (const Case& c : cases) {
+    for (const FailureCase& c : kFailureCases) {
         for (int failing = 0;; ++failing) {
             SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(failing) + " fails");
             for (const std::string& name : Names()) {
@@ -785,45 +773,16 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
                 error = c.backup ? ReplaceWithBackup(P("a.img"), "updated")
                                  : ReplaceOutput(P("a.img"), "updated");
             }
-            std::vector<std::string> expected = before;
             EXPECT_TRUE(!error.ok() || !failed || tolerated) << "a failure ignored";
-            if (error.ok()) {
-                EXPECT_EQ(Get("a.img"), "updated");
-                const struct stat st = Stat("a.img");
-                EXPECT_EQ(st.st_mode & 07777, (c.older || c.backup) ? 0751u : 0644u);
-                if (c.older || c.backup) {
-                    EXPECT_EQ(st.st_uid, owner);
-                    EXPECT_EQ(st.st_gid, group);
-                }
-                if (c.backup) {
-                    EXPECT_EQ(Get("a.img.bak"), "original");
-                    EXPECT_EQ(Stat("a.img.bak").st_mode & 07777, 0751u);
-                    EXPECT_EQ(Stat("a.img.bak").st_uid, owner);
-                    expected = {"a.img", "a.img.bak"};
-                } else {
-                    expected = {"a.img"};
-                }
-            } else {
-                EXPECT_EQ(Get("a.img"), before.empty() ? "" : "original");
-                if (error.backupReplaced) {
-                    EXPECT_EQ(Get("a.img.bak"), "original");
-                    if (!c.older) {
-                        expected.push_back("a.img.bak");
-                    }
-                } else if (c.backup && c.older) {
-                    EXPECT_EQ(Get("a.img.bak"), "older");
-                }
-                if (error.leftCode != 0) {
-                    EXPECT_EQ(error.leftCode, EBUSY);
-                    for (const char* name : {error.name, error.other}) {
-                        if (name[0] != '\0') {
-                            expected.push_back(name);
-                        }
-                    }
-                }
-            }
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(Names(), expected) << "step " << static_cast<int>(error.step);
+            const auto kept = [&](const std::string& name, bool like) {
+                const struct stat st = Stat(name);
+                EXPECT_EQ(st.st_mode & 07777, like ? 0751u : 0644u) << name;
+                EXPECT_EQ(st.st_uid, like ? owner : ::geteuid()) << name;
+                EXPECT_EQ(st.st_gid, like ? group : ::getegid()) << name;
+            };
+            const auto get = [&](const std::string& name) { return Get(name); };
+            EXPECT_EQ(Names(), ExpectedAfter(c, error, before, EBUSY, get, kept))
+                << "step " << static_cast<int>(error.step);
             if (!failed) {
                 EXPECT_TRUE(error.ok());
                 break;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "file_replace.h"
 #include "sys_calls.h"
 
@@ -191,21 +192,8 @@ TEST_F(WindowsLayer, AFailureAtAnyCallLeavesNothingBehind) {
     calls_.finalPath = FailingFinalPath;
     calls_.moveFile = FailingMove;
     calls_.deleteFile = FailingDelete;
-    struct Case {
-        const char* what;
-        bool backup;
-        bool older;
-        bool deletesFail;
-    };
-    const Case cases[] = {
-        {"output, none there", false, false, false},
-        {"output over a file", false, true, false},
-        {"backup, older there", true, true, false},
-        {"backup, no older", true, false, false},
-        {"backup, and its clean-up failing", true, true, true},
-    };
     const DWORD hidden = FILE_ATTRIBUTE_HIDDEN;
-    for (const Case& c : cases) {
+    for (const file_replace_test::FailureCase& c : file_replace_test::kFailureCases) {
         for (gFailing = 0;; ++gFailing) {
             SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(gFailing) + " fails");
             for (const std::string& name : Names()) {
@@ -222,7 +210,7 @@ TEST_F(WindowsLayer, AFailureAtAnyCallLeavesNothingBehind) {
             const std::vector<std::string> before = Names();
             gCalls = 0;
             gFailed = false;
-            gDeletesFail = c.deletesFail;
+            gDeletesFail = c.removalFails;
             Error error;
             if (c.backup) {
                 error = Fix();
@@ -233,43 +221,16 @@ TEST_F(WindowsLayer, AFailureAtAnyCallLeavesNothingBehind) {
                     error = file_replace::Replace(&target, "updated", 7);
                 }
             }
-            const int failedAt = gFailed ? 1 : 0;
-            std::vector<std::string> expected = before;
             EXPECT_TRUE(!error.ok() || !gFailed || gTolerated) << "a failure ignored";
-            const auto attributes = [&](const char* name) {
-                return ::GetFileAttributesW((dir_ / name).wstring().c_str()) & hidden;
+            const auto kept = [&](const std::string& name, bool like) {
+                const DWORD got = ::GetFileAttributesW((dir_ / name).wstring().c_str()) & hidden;
+                EXPECT_EQ(got, like ? hidden : 0u) << name;
             };
-            if (error.ok()) {
-                EXPECT_EQ(Get("a.img"), "updated");
-                EXPECT_EQ(attributes("a.img"), (c.backup || c.older) ? hidden : 0u);
-                expected = {"a.img"};
-                if (c.backup) {
-                    EXPECT_EQ(Get("a.img.bak"), "original");
-                    EXPECT_EQ(attributes("a.img.bak"), hidden);
-                    expected.push_back("a.img.bak");
-                }
-            } else {
-                EXPECT_EQ(Get("a.img"), before.empty() ? "" : "original");
-                if (error.backupReplaced) {
-                    EXPECT_EQ(Get("a.img.bak"), "original");
-                    if (!c.older) {
-                        expected.push_back("a.img.bak");
-                    }
-                } else if (c.backup && c.older) {
-                    EXPECT_EQ(Get("a.img.bak"), "older");
-                }
-                if (error.leftCode != 0) {
-                    EXPECT_EQ(error.leftCode, ERROR_SHARING_VIOLATION);
-                    for (const char* name : {error.name, error.other}) {
-                        if (name[0] != '\0') {
-                            expected.push_back(name);
-                        }
-                    }
-                }
-            }
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(Names(), expected) << "step " << static_cast<int>(error.step);
-            if (failedAt == 0) {
+            const auto get = [&](const std::string& name) { return Get(name); };
+            EXPECT_EQ(Names(), file_replace_test::ExpectedAfter(c, error, before,
+                                                                ERROR_SHARING_VIOLATION, get, kept))
+                << "step " << static_cast<int>(error.step);
+            if (!gFailed) {
                 EXPECT_TRUE(error.ok());
                 break;
             }
