@@ -578,7 +578,7 @@ void CheckLoad(const Bytes& input, long imageAt) {
             Fail("refused a file of %zu bytes: %s", input.size(), message.c_str());
         }
         Expect(message == SizeRefusal(input.size()), "size refusal", message);
-        ExpectValue("refusal leaves an older backup", permatool::OlderBackupInPlace(problem), true);
+        ExpectValue("refusal leaves an older backup", permatool::BackupAsItWas(problem), true);
         ExpectMemory(nullptr);
         return;
     }

@@ -16,33 +16,31 @@ enum class Step : std::uint8_t {
     kOpen,           // FILE cannot be reached or opened (code)
     kNotRegular,     // FILE is no regular file (code EISDIR for a directory, else 0)
     kRead,           // reading FILE (code), or it changed while it was read (code 0)
-    kLock,           // taking the lock (code)
+    kLock,           // taking the lock (code; 0: the regular file `name` is in the way)
     kBusy,           // another run holds the lock for longer than the wait
+    kBackupIsFile,   // FILE.bak is a second name of FILE itself
     kBackupOpen,     // FILE.bak cannot be replaced (code; 0: no regular file)
-    kCreate,         // creating the new file beside FILE, for a replace without backup (code)
+    kCreate,         // creating a new file beside FILE (code)
     kWriteBackup,    // writing the copy of FILE beside it (code)
     kWriteNew,       // writing the new file beside it (code)
     kModeNotKept,    // a written file cannot get FILE's owner and permission bits (code or 0)
-    kKeepOlder,      // keeping the older FILE.bak under a second name (code)
-    kChanged,        // FILE is no longer the file that was read
+    kChanged,        // FILE is no longer the file that was read (code, or 0)
     kInstallBackup,  // renaming the copy to FILE.bak (code)
     kInstallNew,     // renaming the new file to FILE (code)
-};
-
-// What a failure (or, for kOlderAlsoAs, a success) left beyond FILE and FILE.bak as they were.
-enum class Left : std::uint8_t {
-    kNothing,
-    kOlderKeptAs,      // FILE.bak holds the copy; the older backup is under `kept`
-    kBackupHoldsCopy,  // there was no older backup; FILE.bak holds the copy
-    kOlderAlsoAs,      // replaced; the older backup is also still under `kept`
 };
 
 struct Error {
     Step step = Step::kNone;
     int code = 0;  // the system's reason (errno; a Windows error code on Windows), 0 for none
-    Left left = Left::kNothing;
-    int secondCode = 0;        // why `left` is not kNothing
-    char kept[kMaxName] = {};  // a name beside FILE, when `left` names one
+    // A failure after FILE.bak was replaced: FILE is as it was, FILE.bak holds a copy of it.
+    bool backupReplaced = false;
+    // A name beside FILE the error is about: the lock in the way, or a file this run made
+    // and could not remove again (then `leftCode` says why; `other`, a second such file).
+    char name[kMaxName] = {};
+    char other[kMaxName] = {};
+    int leftCode = 0;
+    // Success or failure: temporary files of a run killed earlier that could not be removed.
+    int strays = 0;
 
     bool ok() const { return step == Step::kNone; }
 };
@@ -57,14 +55,14 @@ enum class Access : std::uint8_t {
     kOutput,  // to replace it with new bytes: it need not exist yet
 };
 
-// A file opened by Open: what was read is what gets replaced. Symbolic links are followed
-// only where the kernel's protected-link rule lets the caller follow them (in a sticky
-// world-writable directory, only a link the caller or the directory's owner owns), whatever
-// the system is set to; the file is then reached through its directory, opened once.
-// The members are the layer's own; a tool reads exists, size and path.
+// A file opened by Open: what was read is what gets replaced. Every component of the path
+// is opened relative to the one before; symbolic links are followed by hand, and only where
+// the kernel's protected-link rule lets the caller follow them (in a sticky world-writable
+// directory, only a link the caller or the directory's owner owns), whatever the system is
+// set to. The members are the layer's own; a tool reads exists, size, links and path.
 struct Target {
     static constexpr std::intptr_t kNone = -1;
-    static constexpr int kLocks = 2;  // beside the file: its backup and the copy that becomes it
+    static constexpr int kLocks = 2;  // the file and its backup
 
     Target() = default;
     ~Target();
@@ -75,6 +73,7 @@ struct Target {
 
     bool exists = false;
     std::uint64_t size = 0;
+    std::uint32_t links = 0;  // names the file has; others keep the old bytes on a replace
     // The file reached, as a path beside the last link followed (the path given when none).
     char path[kMaxPath] = {};
 
@@ -82,8 +81,9 @@ struct Target {
     std::intptr_t dir = kNone;                     // descriptor of its directory (POSIX)
     std::intptr_t locks[kLocks] = {kNone, kNone};  // held until the target goes
     std::uint64_t device = 0, inode = 0;           // identity of the file read
-    std::uint32_t mode = 0, owner = 0, group = 0;
-    char name[kMaxName] = {};  // its name in its directory
+    std::uint32_t mode = 0, owner = 0, group = 0;  // on Windows, mode holds kept attributes
+    std::uint32_t dirMode = 0, dirOwner = 0;       // of its directory (POSIX)
+    char name[kMaxName] = {};                      // its name in its directory
 };
 
 // Opens `path` (UTF-8) for `access`.
@@ -98,13 +98,17 @@ Error OpenLocked(const char* path, int waitMs, Target* target);
 Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t* got);
 
 // Replaces the file with `size` bytes. A file that existed keeps its owner, group and
-// permission bits; a new one gets what a newly created file gets.
+// permission bits; a new one gets what a newly created file gets, without set-ID bits. In a
+// sticky world-writable directory a file owned by anyone but the caller or the directory's
+// owner is never written nor taken as a model.
 Error Replace(Target* target, const void* bytes, std::size_t size);
 
 // Replaces the file with `updated` and its FILE.bak with `original` (what it holds now),
+// first removing the temporary files a killed run left beside it: only a run holding the
+// lock makes those names, and this one holds it.
 // both with the file's owner, group and permission bits. Both are complete on disk before
-// either name changes; on failure FILE and an older FILE.bak are as they were unless `left`
-// says otherwise.
+// either name changes, and FILE.bak is renamed first: the original is under FILE or FILE.bak
+// at every moment. On failure FILE and FILE.bak are as they were unless `backupReplaced`.
 Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t originalSize,
                            const void* updated, std::size_t updatedSize);
 

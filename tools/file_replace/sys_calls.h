@@ -30,9 +30,13 @@ struct SysCalls {
     BOOL (*getFileInformation)(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info);
     DWORD (*getFileType)(HANDLE handle);
     DWORD (*getFileAttributes)(const wchar_t* name);
-    BOOL (*lockFile)(HANDLE handle);  // exclusive, failing at once
+    DWORD (*finalPath)(HANDLE handle, wchar_t* path, DWORD size);  // the file's own long path
+    BOOL (*lockFile)(HANDLE handle);                               // exclusive, failing at once
     BOOL (*moveFile)(const wchar_t* from, const wchar_t* to, DWORD flags);
     BOOL (*deleteFile)(const wchar_t* name);
+    // Calls `visit` with each name in the directory the pattern ("dir\\*") gives.
+    void (*listDir)(const wchar_t* pattern, void (*visit)(const wchar_t* name, void* context),
+                    void* context);
     DWORD (*getLastError)();
     void (*sleep)(DWORD ms);
     bool (*random)(unsigned char* bytes, std::size_t size);
@@ -51,10 +55,11 @@ struct SysCalls {
     int (*fchmod)(int fd, mode_t mode);
     int (*flock)(int fd, int operation);
     int (*renameat)(int fromDir, const char* from, int toDir, const char* to);
-    int (*linkat)(int fromDir, const char* from, int toDir, const char* to, int flags);
     int (*unlinkat)(int dir, const char* name, int flags);
     int (*getFlags)(int fd, int* flags);  // the inode flags (append-only, immutable)
-    long (*nameMax)(int dir);             // longest name the directory takes
+    // Calls `visit` with each name in the directory.
+    void (*listDir)(int dir, void (*visit)(const char* name, void* context), void* context);
+    long (*nameMax)(int dir);  // longest name the directory takes
     uid_t (*geteuid)();
     bool (*random)(unsigned char* bytes, std::size_t size);
     void (*sleepMs)(int ms);

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -22,6 +23,21 @@ int OpenAt(int dir, const char* name, int flags, mode_t mode) {
 
 int GetFlags(int fd, int* flags) {
     return ::ioctl(fd, FS_IOC_GETFLAGS, flags);
+}
+
+void ListDir(int dir, void (*visit)(const char* name, void* context), void* context) {
+    const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* names = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (names == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
+    while (const dirent* entry = ::readdir(names)) {
+        visit(entry->d_name, context);
+    }
+    ::closedir(names);
 }
 
 long NameMax(int dir) {
@@ -53,9 +69,9 @@ uid_t EffectiveUser() {
 }  // namespace
 
 const SysCalls kSystemCalls = {
-    OpenAt,   ::close,  ::fstat,       ::fstatat, ::readlinkat, ::read,   ::write,
-    ::fsync,  ::fchown, ::fchmod,      ::flock,   ::renameat,   ::linkat, ::unlinkat,
-    GetFlags, NameMax,  EffectiveUser, Random,    SleepMs,
+    OpenAt,  ::close,  ::fstat,       ::fstatat, ::readlinkat, ::read,     ::write,
+    ::fsync, ::fchown, ::fchmod,      ::flock,   ::renameat,   ::unlinkat, GetFlags,
+    ListDir, NameMax,  EffectiveUser, Random,    SleepMs,
 };
 
 const SysCalls* gSysCalls = &kSystemCalls;

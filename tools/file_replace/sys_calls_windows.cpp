@@ -1,6 +1,7 @@
 #define _CRT_RAND_S
 #include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 
 #include "file_replace.h"
 #include "sys_calls.h"
@@ -26,6 +27,35 @@ BOOL LockFileCall(HANDLE handle) {
     return ::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
 }
 
+DWORD FinalPath(HANDLE handle, wchar_t* path, DWORD size) {
+    wchar_t full[kMaxPath];
+    const DWORD n = ::GetFinalPathNameByHandleW(handle, full, kMaxPath, FILE_NAME_NORMALIZED);
+    if (n == 0 || n >= kMaxPath) {
+        return n;
+    }
+    // Without the "\\?\" that marks a path past the usual limits.
+    const wchar_t* at = std::wcsncmp(full, L"\\\\?\\", 4) == 0 ? full + 4 : full;
+    const DWORD length = n - static_cast<DWORD>(at - full);
+    if (length >= size) {
+        return length + 1;
+    }
+    std::wmemcpy(path, at, length + 1);
+    return length;
+}
+
+void ListDir(const wchar_t* pattern, void (*visit)(const wchar_t* name, void* context),
+             void* context) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        visit(found.cFileName, context);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
 bool Random(unsigned char* bytes, std::size_t size) {
     for (std::size_t k = 0; k < size; ++k) {
         unsigned int value = 0;
@@ -40,19 +70,11 @@ bool Random(unsigned char* bytes, std::size_t size) {
 }  // namespace
 
 const SysCalls kSystemCalls = {
-    CreateFileCall,
-    ::CloseHandle,
-    ReadFileCall,
-    WriteFileCall,
-    ::FlushFileBuffers,
-    ::GetFileInformationByHandle,
-    ::GetFileType,
-    ::GetFileAttributesW,
-    LockFileCall,
-    ::MoveFileExW,
-    ::DeleteFileW,
-    ::GetLastError,
-    ::Sleep,
+    CreateFileCall, ::CloseHandle,        ReadFileCall,
+    WriteFileCall,  ::FlushFileBuffers,   ::GetFileInformationByHandle,
+    ::GetFileType,  ::GetFileAttributesW, FinalPath,
+    LockFileCall,   ::MoveFileExW,        ::DeleteFileW,
+    ListDir,        ::GetLastError,       ::Sleep,
     Random,
 };
 

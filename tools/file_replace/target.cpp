@@ -2,14 +2,14 @@
 #include <cstring>
 
 #include "file_replace.h"
-#include "target_handle.h"
+#include "platform.h"
 
 namespace file_replace {
 namespace {
 
 void Close(std::intptr_t* handle) {
     if (*handle != Target::kNone) {
-        CloseTargetHandle(*handle);
+        CloseHandleOf(*handle);
         *handle = Target::kNone;
     }
 }

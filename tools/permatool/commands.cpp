@@ -11,7 +11,7 @@ int Refuse(const CommandLine& line, const ImageFile& file, const FileProblem& pr
            std::ostream& err) {
     const std::string target = file.target.path[0] != '\0' ? file.target.path : line.file;
     err << "permatool: " << DescribeProblem(line.file, target, problem) << '\n';
-    return OlderBackupInPlace(problem) ? kNothingWritten : kPartlyReplaced;
+    return BackupAsItWas(problem) ? kNothingWritten : kPartlyReplaced;
 }
 
 }  // namespace
@@ -34,9 +34,14 @@ int RunOnFile(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     // The core's last line says what changed; where the original went is for us to add.
     result.out.insert(result.out.size() - 1, "; original kept as " + DisplayPath(backup));
-    const std::string leftover = DescribeLeftover(file.path, file.target.path, problem);
+    const std::string leftover = DescribeOtherNames(file.path, file);
     if (!leftover.empty()) {
         result.err += "permatool: " + leftover + '\n';
+    }
+    const std::string strays = DescribeStrays(problem.error);
+    if (!strays.empty()) {
+        result.err +=
+            "permatool: " + DisplayPath(file.path) + ": warning:" + strays.substr(1) + '\n';
     }
     out << result.out;
     err << result.err;

@@ -6,7 +6,6 @@
 namespace permatool {
 namespace {
 
-using file_replace::Left;
 using file_replace::Step;
 
 std::string Reason(int code) {
@@ -35,9 +34,12 @@ std::string StepReason(const std::string& target, const file_replace::Error& err
             return code != 0 ? Reason(code) : "changed while it was read";
         case Step::kLock:
             return "cannot lock it: " +
-                   (code != 0 ? Reason(code) : DisplayPath(target + ".lck") + " is in the way");
+                   (code != 0 ? Reason(code)
+                              : DisplayPath(Beside(target, error.name)) + " is in the way");
         case Step::kBusy:
             return "busy: another run is changing it; try again later";
+        case Step::kBackupIsFile:
+            return backup + " is a second name (hard link) of it, not a backup; remove it first";
         case Step::kBackupOpen:
             return backup + ": " + (code != 0 ? Reason(code) : "not a regular file");
         case Step::kCreate:
@@ -48,8 +50,6 @@ std::string StepReason(const std::string& target, const file_replace::Error& err
             return "cannot write the new file beside it: " + Reason(code);
         case Step::kModeNotKept:
             return "cannot keep its permission bits" + (code != 0 ? ": " + Reason(code) : "");
-        case Step::kKeepOlder:
-            return "cannot keep the older " + backup + " while replacing it: " + Reason(code);
         case Step::kChanged:
             return "replaced by another file since it was read";
         case Step::kInstallBackup:
@@ -67,34 +67,36 @@ std::string DescribeProblem(const std::string& path, const std::string& target,
     const file_replace::Error& error = problem.error;
     std::string line = DisplayPath(path) + ": " +
                        (problem.badSize ? SizeReason(problem.size) : StepReason(target, error));
-    switch (error.left) {
-        case Left::kOlderKeptAs:
-            line += "; the older backup could not be put back (" + Reason(error.secondCode) +
-                    ") and is kept as " + DisplayPath(Beside(target, error.kept));
-            break;
-        case Left::kBackupHoldsCopy:
-            line += "; " + DisplayPath(target + ".bak") +
-                    " could not be removed and holds a copy of it";
-            break;
-        case Left::kNothing:
-        case Left::kOlderAlsoAs:
-            break;
+    if (error.backupReplaced) {
+        line += "; " + DisplayPath(target + ".bak") +
+                " now holds a copy of it, the older backup is gone";
     }
-    return line;
+    if (error.leftCode != 0) {
+        line += "; " + DisplayPath(Beside(target, error.name)) +
+                (error.other[0] != '\0' ? " and " + DisplayPath(Beside(target, error.other)) : "") +
+                " could not be removed (" + Reason(error.leftCode) + ")";
+    }
+    return line + DescribeStrays(error);
 }
 
-bool OlderBackupInPlace(const FileProblem& problem) {
-    return problem.error.left == Left::kNothing;
-}
-
-std::string DescribeLeftover(const std::string& path, const std::string& target,
-                             const FileProblem& problem) {
-    if (problem.error.left != Left::kOlderAlsoAs) {
+std::string DescribeStrays(const file_replace::Error& error) {
+    if (error.strays == 0) {
         return {};
     }
-    return DisplayPath(path) + ": warning: the older backup could not be removed (" +
-           Reason(problem.error.secondCode) + ") and is still kept as " +
-           DisplayPath(Beside(target, problem.error.kept));
+    return "; " + std::to_string(error.strays) +
+           " temporary file(s) an earlier, killed run left beside it could not be removed";
+}
+
+bool BackupAsItWas(const FileProblem& problem) {
+    return !problem.error.backupReplaced;
+}
+
+std::string DescribeOtherNames(const std::string& path, const ImageFile& file) {
+    if (file.target.links <= 1) {
+        return {};
+    }
+    return DisplayPath(path) + ": warning: it had " + std::to_string(file.target.links - 1) +
+           " other hard link(s), which still hold the old bytes";
 }
 
 }  // namespace permatool

@@ -12,11 +12,14 @@ namespace permatool {
 std::string DescribeProblem(const std::string& path, const std::string& target,
                             const FileProblem& problem);
 
-// Whether the older FILE.bak is still in place after a failed replace.
-bool OlderBackupInPlace(const FileProblem& problem);
+// "; N temporary file(s) ... could not be removed", or empty when there are none.
+std::string DescribeStrays(const file_replace::Error& error);
 
-// The warning for a replace that left a second name of the older backup; empty when none.
-std::string DescribeLeftover(const std::string& path, const std::string& target,
-                             const FileProblem& problem);
+// Whether FILE.bak is as it was after a failed replace.
+bool BackupAsItWas(const FileProblem& problem);
+
+// The warning for a replaced file that has other names, which keep its old bytes; empty
+// when it has none.
+std::string DescribeOtherNames(const std::string& path, const ImageFile& file);
 
 }  // namespace permatool

@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "file_replace.h"
-#include "posix_steps.h"
+#include "platform.h"
 #include "sys_hooks.h"
 #include "temp_name.h"
 
@@ -29,7 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using file_replace::Access;
 using file_replace::Error;
-using file_replace::Left;
 using file_replace::Step;
 using file_replace::Target;
 
@@ -226,6 +226,140 @@ TEST_F(Layer, ALinkPlantedByAnotherUserInASharedDirectoryIsNotFollowed) {
     EXPECT_EQ(Get("secret"), "tables");
 }
 
+// Issue reproduction: the other user's directory on the way to the file is, or becomes at
+// any call of the run, a link to a root-only directory: at any depth it is refused like a
+// link at the name, and the root-only directory gets neither the bytes nor a backup.
+TEST_F(Layer, ALinkInTheDirectoryPartIsFollowedOnlyUnderTheLinkRule) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to act against another user";
+    }
+    const std::string image(909, 'i');
+    // The link takes the place of shared/sub; the file is one or two directories below it.
+    for (const std::string below : {"", "deeper/"}) {
+        for (const bool backup : {true, false}) {
+            for (int step = -1;; ++step) {
+                SCOPED_TRACE("shared/sub/" + below + (backup ? "img, fix" : "img, output") +
+                             (step < 0 ? ", planted" : ", swapped before call ") +
+                             std::to_string(step));
+                const std::string sub = "shared/sub";
+                const std::string secret = "secret/" + below;
+                fs::remove_all(root_ / "shared");
+                fs::remove_all(root_ / "secret");
+                Put(secret + "img", "root only", 0600);
+                Put(sub + "/" + below + "img", image);
+                ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+                ASSERT_EQ(::chown(P(sub).c_str(), kNobody, kNogroup), 0);
+                // The other user's link, put in the place of its own directory.
+                fs::create_symlink(P("secret"), root_ / "shared" / "link");
+                ASSERT_EQ(::lchown(P("shared/link").c_str(), kNobody, kNogroup), 0);
+                const auto swap = [&] {
+                    fs::remove_all(P(sub));
+                    return ::rename(P("shared/link").c_str(), P(sub).c_str()) == 0;
+                };
+                bool swapped = step < 0 && swap();
+                int calls = 0;
+                Error error;
+                {
+                    SysHooks hooks;
+                    hooks.before = [&](const CallInfo&) {
+                        if (calls++ == step) {
+                            swapped = swap();
+                        }
+                        return 0;
+                    };
+                    const std::string path = P(sub + "/" + below + "img");
+                    error = backup ? ReplaceWithBackup(path, std::string(909, 'n'))
+                                   : ReplaceOutput(path, "tables");
+                }
+                EXPECT_EQ(Get(secret + "img"), "root only");
+                EXPECT_EQ(Names(secret), std::vector<std::string>{"img"});
+                if (step < 0) {
+                    EXPECT_EQ(error.step, Step::kOpen);
+                    EXPECT_EQ(error.code, EACCES);
+                }
+                if (!swapped) {
+                    EXPECT_TRUE(error.ok());
+                    break;
+                }
+            }
+        }
+    }
+}
+
+// Issue reproduction: in a sticky world-writable directory root's hypso neither writes nor
+// takes as a model another user's file, there at the start (a planted 6777 file) or appearing
+// at any call of the run; one of its own that appears lends its owner and bits, but no
+// set-ID bit.
+TEST_F(Layer, HypsoTakesNoOtherUsersFileInASharedDirectory) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to act against another user";
+    }
+    fs::create_directory(root_ / "shared");
+    ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+    const auto plant = [&](const std::string& name, uid_t owner, mode_t mode) {
+        Put("shared/" + name, "planted", 0600);
+        EXPECT_EQ(::chown(P("shared/" + name).c_str(), owner, kNogroup), 0);
+        EXPECT_EQ(::chmod(P("shared/" + name).c_str(), mode), 0);
+    };
+    plant("hypso15.txt", kNobody, 06777);
+    Error error = ReplaceOutput(P("shared/hypso15.txt"), "tables");
+    EXPECT_EQ(error.step, Step::kOpen);
+    EXPECT_EQ(error.code, EACCES);
+    EXPECT_EQ(Get("shared/hypso15.txt"), "planted");
+    EXPECT_EQ(Stat("shared/hypso15.txt").st_mode & 07777, 06777u);
+    EXPECT_EQ(Names("shared"), std::vector<std::string>{"hypso15.txt"});
+
+    struct Case {
+        uid_t owner;
+        Step step;
+    };
+    for (const Case& c : {Case{kNobody, Step::kChanged}, Case{0, Step::kNone}}) {
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE("owner " + std::to_string(c.owner) + ", created before call " +
+                         std::to_string(step));
+            fs::remove_all(root_ / "shared");
+            fs::create_directory(root_ / "shared");
+            ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+            int calls = 0;
+            bool planted = false;
+            bool seen = false;
+            {
+                Target target;
+                ASSERT_TRUE(
+                    file_replace::Open(P("shared/hypso15.txt").c_str(), Access::kOutput, &target)
+                        .ok());
+                SysHooks hooks;
+                hooks.before = [&](const CallInfo& info) {
+                    if (calls++ == step && !fs::exists(P("shared/hypso15.txt"))) {
+                        plant("hypso15.txt", c.owner, 06777);
+                        planted = true;
+                        // Between the last look and the rename it is only replaced.
+                        seen = info.call != Call::kRenameat;
+                    }
+                    return 0;
+                };
+                error = file_replace::Replace(&target, "tables", 6);
+            }
+            const struct stat st = Stat("shared/hypso15.txt");
+            if (error.ok()) {
+                EXPECT_EQ(Get("shared/hypso15.txt"), "tables");
+                EXPECT_FALSE(seen && c.owner != 0);
+                EXPECT_EQ(st.st_mode & 07777, seen ? 0777u : 0644u);
+                EXPECT_EQ(st.st_uid, 0u);
+                EXPECT_EQ(st.st_gid, seen ? kNogroup : 0u);
+            } else {
+                EXPECT_EQ(error.step, c.step);
+                EXPECT_EQ(Get("shared/hypso15.txt"), "planted");
+                EXPECT_EQ(st.st_mode & 07777, 06777u);
+            }
+            EXPECT_EQ(Names("shared"), std::vector<std::string>{"hypso15.txt"});
+            if (!planted) {
+                break;
+            }
+        }
+    }
+}
+
 // --- Replacing exactly what was read ---------------------------------------------------
 
 // Issue reproduction: in a shared directory another user swaps m.img (or hypso's output),
@@ -244,9 +378,12 @@ TEST_F(Layer, AFileSwappedForALinkAtAnyStepIsNeverWrittenThrough) {
             fs::remove_all(root_ / "shared");
             fs::create_directory(root_ / "shared");
             ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+            // hypso writes no other user's file there; root's fix changes the user's image.
             Put("shared/m.img", image, 04755);
-            ASSERT_EQ(::chown(P("shared/m.img").c_str(), kNobody, kNogroup), 0);
-            ASSERT_EQ(::chmod(P("shared/m.img").c_str(), 04755), 0);
+            if (backup) {
+                ASSERT_EQ(::chown(P("shared/m.img").c_str(), kNobody, kNogroup), 0);
+                ASSERT_EQ(::chmod(P("shared/m.img").c_str(), 04755), 0);
+            }
             fs::create_symlink(P("victim"), root_ / "shared" / "b");
             ASSERT_EQ(::lchown(P("shared/b").c_str(), kNobody, kNogroup), 0);
             int calls = 0;
@@ -278,7 +415,8 @@ TEST_F(Layer, AFileSwappedForALinkAtAnyStepIsNeverWrittenThrough) {
     }
 }
 
-// The file read was replaced by another before the rename: refused, nothing changed.
+// The file read was replaced by another program, which takes no lock, just before the renames:
+// FILE is left to it and the original is under FILE.bak, as the error says.
 TEST_F(Layer, AFileReplacedSinceItWasReadIsRefused) {
     Put("a.img", "original");
     Put("a.img.bak", "older");
@@ -294,9 +432,9 @@ TEST_F(Layer, AFileReplacedSinceItWasReadIsRefused) {
     };
     const Error error = ReplaceWithBackup(P("a.img"), "updated");
     EXPECT_EQ(error.step, Step::kChanged);
-    EXPECT_EQ(error.left, Left::kNothing);
+    EXPECT_TRUE(error.backupReplaced);
     EXPECT_EQ(Get("a.img"), "someone else's");
-    EXPECT_EQ(Get("a.img.bak"), "older");
+    EXPECT_EQ(Get("a.img.bak"), "original");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
 }
 
@@ -399,6 +537,97 @@ TEST_F(Layer, AFileReplacedBeforeItIsOpenedIsLookedAtAgain) {
     }
 }
 
+// Reasons that reach the user as they are: a path too long for the system, a directory
+// that refuses the search, a directory whose name limit leaves no room for a temporary
+// name, a read error.
+TEST_F(Layer, EachRefusalKeepsTheSystemsReason) {
+    fs::create_directory(root_ / "sub");
+    Put("sub/a.img", "original");
+    std::string deep = root_.string();
+    while (deep.size() < file_replace::kMaxPath + 8) {
+        deep += "/.";
+    }
+    struct Case {
+        const char* what;
+        std::string path;
+        Call failing;  // made to fail with EACCES, on "sub"
+        long nameMax;
+        Step step;
+        int code;
+    };
+    const Case cases[] = {
+        {"a path of 4,096 bytes or more", deep + "/a.img", Call::kSleep, -1, Step::kOpen,
+         ENAMETOOLONG},
+        {"a directory on the way refuses the search", P("sub/a.img"), Call::kFstatat, -1,
+         Step::kOpen, EACCES},
+        {"no room for a temporary name", P("sub/a.img"), Call::kSleep, 12, Step::kCreate,
+         ENAMETOOLONG},
+    };
+    for (const Case& c : cases) {
+        for (const bool backup : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (backup ? ", fix" : ", output"));
+            SysHooks hooks;
+            hooks.nameMaxToReport = c.nameMax;
+            hooks.before = [&](const CallInfo& info) {
+                return info.call == c.failing && info.name == "sub" ? EACCES : 0;
+            };
+            const Error error =
+                backup ? ReplaceWithBackup(c.path, "updated") : ReplaceOutput(c.path, "new");
+            EXPECT_EQ(error.step, c.step);
+            EXPECT_EQ(error.code, c.code);
+            EXPECT_EQ(Get("sub/a.img"), "original");
+            EXPECT_EQ(Names("sub"), std::vector<std::string>{"a.img"});
+        }
+    }
+    SysHooks hooks;
+    hooks.before = [](const CallInfo& info) { return info.call == Call::kRead ? EIO : 0; };
+    const Error error = ReplaceWithBackup(P("sub/a.img"), "updated");
+    EXPECT_EQ(error.step, Step::kRead);
+    EXPECT_EQ(error.code, EIO);
+}
+
+// FILE removed while the new files were written: refused, and not made again.
+TEST_F(Layer, AFileRemovedSinceItWasReadIsNotMadeAgain) {
+    Put("a.img", "original");
+    SysHooks hooks;
+    hooks.before = [&](const CallInfo& info) {
+        if (info.call == Call::kFsync) {
+            fs::remove(P("a.img"));
+        }
+        return 0;
+    };
+    const Error error = ReplaceWithBackup(P("a.img"), "updated");
+    EXPECT_EQ(error.step, Step::kChanged);
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+}
+
+// FILE.bak replaced by another file just before its lock is taken: the lock held at the end
+// is on the file FILE.bak is then, not on the one it was.
+TEST_F(Layer, TheBackupsLockIsOnTheFileThatIsThere) {
+    Put("a.img", "original");
+    Put("a.img.bak", "older");
+    Put("other", "another backup");
+    const ino_t other = Stat("other").st_ino;
+    SysHooks hooks;
+    bool swapped = false;
+    int backupFd = -1;
+    hooks.before = [&](const CallInfo& info) {
+        if (info.call == Call::kOpenat && info.name == "a.img.bak") {
+            backupFd = -2;
+        } else if (info.call == Call::kFlock && backupFd == -2 && !swapped) {
+            swapped = ::rename(P("other").c_str(), P("a.img.bak").c_str()) == 0;
+        }
+        return 0;
+    };
+    Target target;
+    ASSERT_TRUE(file_replace::OpenLocked(P("a.img").c_str(), 1000, &target).ok());
+    ASSERT_TRUE(swapped);
+    struct stat locked {};
+    ASSERT_EQ(::fstat(static_cast<int>(target.locks[0]), &locked), 0);
+    EXPECT_EQ(locked.st_ino, other);
+}
+
 // --- Permission bits and owner ---------------------------------------------------------
 
 // Data, then owner, then bits, then a look at them, then the flush, then the rename: a
@@ -480,32 +709,46 @@ TEST_F(Layer, AReadOnlyFileIsRefusedExactlyWhereOpeningItForWritingIs) {
 
 // --- Nothing left behind ---------------------------------------------------------------
 
-// Every system call the replace makes, failed in turn: afterwards FILE and FILE.bak are as
-// they were and nothing else is there, or the replace is complete, or the error names the
-// one file it left. A success never loses a permission bit (a failed look at the old file
-// must not widen a private one).
+// Every system call the replace makes, failed in turn, the originals owned by another user
+// and group with bits no new file gets: afterwards FILE and FILE.bak are exactly as they were
+// and nothing else is there, or the replace is complete with the originals' owner and bits,
+// or the error says FILE.bak holds the copy. A second failure, removing what the run made,
+// is named.
+// The failures a replace goes on after: the directory's attributes, name limit or listing
+// not to be had, a directory that cannot be flushed, and looks at FILE.bak that only decide
+// whether there is a lock to take or a hard link to name.
+bool Tolerated(const CallInfo& info) {
+    struct stat st {};
+    switch (info.call) {
+        case Call::kGetFlags:
+        case Call::kNameMax:
+        case Call::kListDir:
+            return true;
+        case Call::kFsync:
+            return ::fstat(info.fd, &st) == 0 && S_ISDIR(st.st_mode);
+        case Call::kOpenat:
+            return info.name == "a.img.bak" && (info.flags & O_ACCMODE) == O_RDONLY;
+        case Call::kFstatat:
+            return info.name == "a.img.bak";
+        default:
+            return false;
+    }
+}
+
 TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
-    struct Case {
-        const char* what;
-        bool backup;  // replaced keeping FILE.bak
-        bool older;   // an older FILE.bak exists
-        bool linksFail;
-    };
-    const Case cases[] = {
-        {"output, none there", false, false, false},
-        {"output over a private file", false, true, false},
-        {"backup, older kept by a link", true, true, false},
-        {"backup, older kept by a copy", true, true, true},
-        {"backup, no older", true, false, false},
-    };
-    for (const Case& c : cases) {
+    const bool root = IsRoot();
+    const uid_t owner = root ? kNobody : ::geteuid();
+    const gid_t group = root ? kNogroup : ::getegid();
+    for (const FailureCase& c : kFailureCases) {
         for (int failing = 0;; ++failing) {
             SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(failing) + " fails");
             for (const std::string& name : Names()) {
                 fs::remove(root_ / name);
             }
             if (c.backup || c.older) {
-                Put("a.img", "original", 0600);
+                Put("a.img", "original", 0751);
+                ASSERT_EQ(::chown(P("a.img").c_str(), owner, group), 0);
+                ASSERT_EQ(::chmod(P("a.img").c_str(), 0751), 0);
             }
             if (c.backup && c.older) {
                 Put("a.img.bak", "older", 0640);
@@ -513,50 +756,33 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
             const std::vector<std::string> before = Names();
             int calls = 0;
             bool failed = false;
+            bool tolerated = false;  // a failure the replace may go on after
             Error error;
             {
                 SysHooks hooks;
                 hooks.before = [&](const CallInfo& info) {
-                    if (c.linksFail && info.call == Call::kLinkat) {
-                        return EXDEV;
-                    }
                     const bool mayFail = info.call != Call::kClose && info.call != Call::kGeteuid &&
                                          info.call != Call::kSleep;
                     if (mayFail && calls++ == failing) {
                         failed = true;
+                        tolerated = Tolerated(info);
                         return EIO;
                     }
-                    return 0;
+                    return failed && c.removalFails && info.call == Call::kUnlinkat ? EBUSY : 0;
                 };
                 error = c.backup ? ReplaceWithBackup(P("a.img"), "updated")
                                  : ReplaceOutput(P("a.img"), "updated");
             }
-            std::vector<std::string> expected = before;
-            if (error.ok()) {
-                EXPECT_EQ(Get("a.img"), "updated");
-                EXPECT_EQ(Stat("a.img").st_mode & 07777, (c.older || c.backup) ? 0600u : 0644u);
-                if (c.backup) {
-                    EXPECT_EQ(Get("a.img.bak"), "original");
-                    EXPECT_EQ(Stat("a.img.bak").st_mode & 07777, 0600u);
-                    expected = {"a.img", "a.img.bak"};
-                } else {
-                    expected = {"a.img"};
-                }
-            } else {
-                EXPECT_EQ(Get("a.img"), before.empty() ? "" : "original");
-                if (error.left == Left::kNothing && c.backup && c.older) {
-                    EXPECT_EQ(Get("a.img.bak"), "older");
-                }
-                if (error.left == Left::kBackupHoldsCopy) {
-                    expected.push_back("a.img.bak");
-                }
-            }
-            if (error.left == Left::kOlderKeptAs || error.left == Left::kOlderAlsoAs) {
-                EXPECT_EQ(Get(error.kept), "older");
-                expected.push_back(error.kept);
-            }
-            std::sort(expected.begin(), expected.end());
-            EXPECT_EQ(Names(), expected) << "step " << static_cast<int>(error.step);
+            EXPECT_TRUE(!error.ok() || !failed || tolerated) << "a failure ignored";
+            const auto kept = [&](const std::string& name, bool like) {
+                const struct stat st = Stat(name);
+                EXPECT_EQ(st.st_mode & 07777, like ? 0751u : 0644u) << name;
+                EXPECT_EQ(st.st_uid, like ? owner : ::geteuid()) << name;
+                EXPECT_EQ(st.st_gid, like ? group : ::getegid()) << name;
+            };
+            const auto get = [&](const std::string& name) { return Get(name); };
+            EXPECT_EQ(Names(), ExpectedAfter(c, error, before, EBUSY, get, kept))
+                << "step " << static_cast<int>(error.step);
             if (!failed) {
                 EXPECT_TRUE(error.ok());
                 break;
@@ -568,34 +794,23 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
     }
 }
 
-// Issue reproduction: an older FILE.bak far larger than memory, where links fail, is copied
-// in bounded pieces; a failed copy leaves nothing.
-TEST_F(Layer, TheOlderBackupIsCopiedInBoundedPieces) {
-    const std::string big(8 << 20, 'b');
+// Issue reproduction: another user's FILE.bak, a huge sparse file with as many hard links as
+// the system allows, is replaced by name: never copied.
+TEST_F(Layer, AHugeOlderBackupIsReplacedWithoutBeingCopied) {
     Put("a.img", "original");
-    Put("a.img.bak", big);
+    Put("a.img.bak", "");
+    ASSERT_EQ(::truncate(P("a.img.bak").c_str(), off_t{4} << 30), 0);
     SysHooks hooks;
-    int largest = 0;
-    bool failRename = true;
+    long written = 0;
     hooks.before = [&](const CallInfo& info) {
-        if (info.call == Call::kLinkat) {
-            return EPERM;
-        }
-        if (info.call == Call::kRead || info.call == Call::kWrite) {
-            largest = std::max(largest, info.flags);
-        }
-        // The new file's rename fails, so the copy is what goes back as FILE.bak.
-        if (info.call == Call::kRenameat && info.name2 == "a.img" && failRename) {
-            failRename = false;
-            return EIO;
+        if (info.call == Call::kWrite) {
+            written += info.flags;
         }
         return 0;
     };
-    const Error error = ReplaceWithBackup(P("a.img"), "updated");
-    EXPECT_EQ(error.step, Step::kInstallNew);
-    EXPECT_EQ(error.left, Left::kNothing);
-    EXPECT_TRUE(Get("a.img.bak") == big);
-    EXPECT_LE(largest, 64 * 1024);
+    ASSERT_TRUE(ReplaceWithBackup(P("a.img"), "updated").ok());
+    EXPECT_EQ(written, 15);
+    EXPECT_EQ(Get("a.img.bak"), "original");
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
 }
 
@@ -627,8 +842,8 @@ TEST_F(Layer, AnAppendOnlyDirectoryIsRefusedBeforeAnythingIsMade) {
 
 // --- Temporary names -------------------------------------------------------------------
 
-// Issue reproduction: a name taken already, as a killed run with the same process id would
-// leave it, or another user would plant it, is passed over.
+// Issue reproduction: a name taken already, as a killed run would leave it, or another user
+// would plant it, is passed over; permatool's replace, under the lock, removes it first.
 TEST_F(Layer, ATakenTemporaryNameIsPassedOver) {
     const std::vector<unsigned char> taken(file_replace::kTempRandomChars, 7);
     char name[file_replace::kMaxName];
@@ -641,7 +856,8 @@ TEST_F(Layer, ATakenTemporaryNameIsPassedOver) {
         const Error error =
             backup ? ReplaceWithBackup(P("a.img"), "updated") : ReplaceOutput(P("a.img"), "new");
         EXPECT_TRUE(error.ok());
-        EXPECT_EQ(Get(name), "planted");
+        EXPECT_EQ(fs::exists(P(name)), !backup);
+        fs::remove(P(name));
         fs::remove(P("a.img.bak"));
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "failure_table.h"
 #include "file_replace.h"
 #include "sys_calls.h"
 
@@ -93,18 +94,24 @@ class WindowsLayer : public testing::Test {
     file_replace::SysCalls calls_{};
 };
 
+// A reader for a moment, or (300 tries, some 3 s) a hundred runs at once renaming over one
+// name: 14 of 500 such runs failed when a rename gave up after a second.
 TEST_F(WindowsLayer, AMomentarySharingViolationIsWaitedOut) {
-    for (const bool backup : {true, false}) {
-        Put("a.img", "original");
-        Put("a.img.bak", "older");
-        gBusyMoves = 5;
-        EXPECT_TRUE((backup ? Fix() : Output()).ok());
-        EXPECT_EQ(Get("a.img"), backup ? "updated" : "new");
-        EXPECT_GT(gMoves, 5);
-        if (backup) {
-            EXPECT_EQ(Get("a.img.bak"), "original");
+    for (const int busy : {5, 300}) {
+        for (const bool backup : {true, false}) {
+            SCOPED_TRACE(busy);
+            gMoves = 0;
+            Put("a.img", "original");
+            Put("a.img.bak", "older");
+            gBusyMoves = busy;
+            EXPECT_TRUE((backup ? Fix() : Output()).ok());
+            EXPECT_EQ(Get("a.img"), backup ? "updated" : "new");
+            EXPECT_GT(gMoves, busy);
+            if (backup) {
+                EXPECT_EQ(Get("a.img.bak"), "original");
+            }
+            EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
         }
-        EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
     }
 }
 
@@ -114,13 +121,206 @@ TEST_F(WindowsLayer, ALastingSharingViolationFailsWithNothingLeft) {
         Put("a.img.bak", "older");
         gBusyMoves = 1 << 20;
         const Error error = backup ? Fix() : Output();
-        EXPECT_EQ(error.step, backup ? Step::kKeepOlder : Step::kInstallNew);
+        EXPECT_EQ(error.step, backup ? Step::kInstallBackup : Step::kInstallNew);
         EXPECT_EQ(error.code, ERROR_SHARING_VIOLATION);
         gBusyMoves = 0;
         EXPECT_EQ(Get("a.img"), "original");
         EXPECT_EQ(Get("a.img.bak"), "older");
         EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
     }
+}
+
+// Every call the replace makes on the way, failed in turn, an original with an attribute no
+// new file gets: afterwards FILE and FILE.bak are exactly as they were and nothing else is
+// there, or the replace is complete and both files keep the attribute, or the error says
+// FILE.bak holds the copy. A second failure, deleting what the run made, is named.
+int gCalls = 0;
+int gFailing = -1;
+bool gFailed = false;
+bool gTolerated = false;  // the failed call only looked at a name's identity
+bool gDeletesFail = false;
+HANDLE gLook = INVALID_HANDLE_VALUE;
+
+bool Fails(bool look = false) {
+    if (gCalls++ != gFailing) {
+        return false;
+    }
+    gFailed = true;
+    gTolerated = look;
+    ::SetLastError(ERROR_WRITE_FAULT);
+    return true;
+}
+
+HANDLE FailingCreate(const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                     DWORD flags) {
+    if (Fails(access == FILE_READ_ATTRIBUTES)) {
+        return INVALID_HANDLE_VALUE;
+    }
+    const HANDLE made =
+        file_replace::kSystemCalls.createFile(name, access, share, disposition, flags);
+    gLook = access == FILE_READ_ATTRIBUTES ? made : INVALID_HANDLE_VALUE;
+    return made;
+}
+BOOL FailingWrite(HANDLE handle, const void* bytes, DWORD size, DWORD* done) {
+    return !Fails() && file_replace::kSystemCalls.writeFile(handle, bytes, size, done);
+}
+BOOL FailingFlush(HANDLE handle) {
+    return !Fails() && file_replace::kSystemCalls.flushFileBuffers(handle);
+}
+BOOL FailingInfo(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+    return !Fails(handle == gLook) && file_replace::kSystemCalls.getFileInformation(handle, info);
+}
+DWORD FailingFinalPath(HANDLE handle, wchar_t* path, DWORD size) {
+    return Fails() ? 0 : file_replace::kSystemCalls.finalPath(handle, path, size);
+}
+BOOL FailingMove(const wchar_t* from, const wchar_t* to, DWORD flags) {
+    return !Fails() && file_replace::kSystemCalls.moveFile(from, to, flags);
+}
+BOOL FailingDelete(const wchar_t* name) {
+    if (gFailed && gDeletesFail) {
+        ::SetLastError(ERROR_SHARING_VIOLATION);
+        return FALSE;
+    }
+    return !Fails() && file_replace::kSystemCalls.deleteFile(name);
+}
+
+TEST_F(WindowsLayer, AFailureAtAnyCallLeavesNothingBehind) {
+    calls_.createFile = FailingCreate;
+    calls_.writeFile = FailingWrite;
+    calls_.flushFileBuffers = FailingFlush;
+    calls_.getFileInformation = FailingInfo;
+    calls_.finalPath = FailingFinalPath;
+    calls_.moveFile = FailingMove;
+    calls_.deleteFile = FailingDelete;
+    const DWORD hidden = FILE_ATTRIBUTE_HIDDEN;
+    for (const file_replace_test::FailureCase& c : file_replace_test::kFailureCases) {
+        for (gFailing = 0;; ++gFailing) {
+            SCOPED_TRACE(std::string(c.what) + ", call " + std::to_string(gFailing) + " fails");
+            for (const std::string& name : Names()) {
+                ::SetFileAttributesW((dir_ / name).wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
+                fs::remove(dir_ / name);
+            }
+            if (c.backup || c.older) {
+                Put("a.img", "original");
+                ::SetFileAttributesW((dir_ / "a.img").wstring().c_str(), hidden);
+            }
+            if (c.backup && c.older) {
+                Put("a.img.bak", "older");
+            }
+            const std::vector<std::string> before = Names();
+            gCalls = 0;
+            gFailed = false;
+            gDeletesFail = c.removalFails;
+            Error error;
+            if (c.backup) {
+                error = Fix();
+            } else {
+                Target target;
+                error = file_replace::Open(P("a.img").c_str(), Access::kOutput, &target);
+                if (error.ok()) {
+                    error = file_replace::Replace(&target, "updated", 7);
+                }
+            }
+            EXPECT_TRUE(!error.ok() || !gFailed || gTolerated) << "a failure ignored";
+            const auto kept = [&](const std::string& name, bool like) {
+                const DWORD got = ::GetFileAttributesW((dir_ / name).wstring().c_str()) & hidden;
+                EXPECT_EQ(got, like ? hidden : 0u) << name;
+            };
+            const auto get = [&](const std::string& name) { return Get(name); };
+            EXPECT_EQ(Names(), file_replace_test::ExpectedAfter(c, error, before,
+                                                                ERROR_SHARING_VIOLATION, get, kept))
+                << "step " << static_cast<int>(error.step);
+            if (!gFailed) {
+                EXPECT_TRUE(error.ok());
+                break;
+            }
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// Issue reproduction: a short name, another case, a trailing dot or space reached the same
+// file under another lock. The locks follow the file's own path; names Windows would rewrite
+// (and device names, and streams) are refused.
+TEST_F(WindowsLayer, EveryNameOfAFileMeetsTheSameLock) {
+    Put("a-long-image-name.img", "original");
+    Target held;
+    ASSERT_TRUE(file_replace::OpenLocked(P("a-long-image-name.img").c_str(), 0, &held).ok());
+    wchar_t shortName[MAX_PATH];
+    const DWORD n = ::GetShortPathNameW((dir_ / "a-long-image-name.img").wstring().c_str(),
+                                        shortName, MAX_PATH);
+    std::vector<std::string> aliases = {P("A-LONG-IMAGE-NAME.IMG"),
+                                        (dir_ / "." / "a-long-image-name.img").u8string()};
+    if (n > 0 && n < MAX_PATH) {
+        aliases.push_back(fs::path(shortName).u8string());
+    }
+    for (const std::string& alias : aliases) {
+        SCOPED_TRACE(alias);
+        Target other;
+        EXPECT_EQ(file_replace::OpenLocked(alias.c_str(), 0, &other).step, Step::kBusy);
+    }
+    for (const char* name : {"a-long-image-name.img.", "a-long-image-name.img ", "NUL", "con.img",
+                             "COM1", "a-long-image-name.img:stream"}) {
+        SCOPED_TRACE(name);
+        Target other;
+        const Error error = file_replace::OpenLocked(P(name).c_str(), 0, &other);
+        EXPECT_EQ(error.step, Step::kOpen);
+        EXPECT_EQ(error.code, ERROR_INVALID_NAME);
+        Target output;
+        EXPECT_EQ(file_replace::Open(P(name).c_str(), Access::kOutput, &output).code,
+                  ERROR_INVALID_NAME);
+    }
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"a-long-image-name.img", "a-long-image-name.img.bak.lck",
+                                        "a-long-image-name.img.lck"}));
+}
+
+// A path from the root of the current drive: the new files go beside the file, not into the
+// current directory.
+TEST_F(WindowsLayer, ARootRelativePathKeepsTheNewFilesBesideTheFile) {
+    Put("a.img", "original");
+    const std::string full = P("a.img");
+    ASSERT_EQ(full[1], ':');
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_.root_path());
+    Error error;
+    {
+        Target target;
+        error = file_replace::OpenLocked(full.substr(2).c_str(), 0, &target);
+        if (error.ok()) {
+            error = file_replace::ReplaceKeepingBackup(&target, "original", 8, "updated", 7);
+        }
+    }
+    fs::current_path(cwd);
+    EXPECT_TRUE(error.ok());
+    EXPECT_EQ(Get("a.img"), "updated");
+    EXPECT_EQ(Get("a.img.bak"), "original");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
+}
+
+// FILE.bak as a second name of FILE is said at once, with no wait for another run.
+TEST_F(WindowsLayer, ABackupThatIsAHardLinkOfTheFileIsNamedAtOnce) {
+    Put("a.img", "original");
+    ASSERT_TRUE(::CreateHardLinkW((dir_ / "a.img.bak").wstring().c_str(),
+                                  (dir_ / "a.img").wstring().c_str(), nullptr));
+    Target target;
+    EXPECT_EQ(file_replace::OpenLocked(P("a.img").c_str(), 3000, &target).step,
+              Step::kBackupIsFile);
+}
+
+// Issue reproduction: a user's own visible file where a lock goes is named as the one in the
+// way: a planted FILE.bak.lck was called FILE.lck.
+TEST_F(WindowsLayer, WhatIsInTheWayOfALockIsNamed) {
+    Put("a.img", "original");
+    Put("a.img.bak.lck", "mine");
+    Target target;
+    Error error = file_replace::OpenLocked(P("a.img").c_str(), 3000, &target);
+    EXPECT_EQ(error.step, Step::kLock);
+    EXPECT_EQ(error.code, 0);
+    EXPECT_STREQ(error.name, "a.img.bak.lck");
+    EXPECT_EQ(Get("a.img.bak.lck"), "mine");
 }
 
 }  // namespace

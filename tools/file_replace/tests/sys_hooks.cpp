@@ -92,11 +92,6 @@ int Renameat(int fromDir, const char* from, int toDir, const char* to) {
                ? -1
                : kSystemCalls.renameat(fromDir, from, toDir, to);
 }
-int Linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
-    return Refused(Info(Call::kLinkat, fromDir, from, to, flags))
-               ? -1
-               : kSystemCalls.linkat(fromDir, from, toDir, to, flags);
-}
 int Unlinkat(int dir, const char* name, int flags) {
     return Refused(Info(Call::kUnlinkat, dir, name)) ? -1 : kSystemCalls.unlinkat(dir, name, flags);
 }
@@ -110,8 +105,16 @@ int GetFlags(int fd, int* flags) {
     }
     return kSystemCalls.getFlags(fd, flags);
 }
+void ListDir(int dir, void (*visit)(const char* name, void* context), void* context) {
+    if (!Refused(Info(Call::kListDir, dir))) {
+        kSystemCalls.listDir(dir, visit, context);
+    }
+}
 long NameMax(int dir) {
-    return Refused(Info(Call::kNameMax, dir)) ? -1 : kSystemCalls.nameMax(dir);
+    if (Refused(Info(Call::kNameMax, dir))) {
+        return -1;
+    }
+    return gHooks->nameMaxToReport >= 0 ? gHooks->nameMaxToReport : kSystemCalls.nameMax(dir);
 }
 uid_t Geteuid() {
     Refused(Info(Call::kGeteuid, -1));
@@ -136,8 +139,8 @@ void SleepMs(int ms) {
 }
 
 const file_replace::SysCalls kHooked = {
-    OpenAt, Close,    Fstat,  Fstatat,  Readlinkat, Read,    Write,   Fsync,  Fchown,  Fchmod,
-    Flock,  Renameat, Linkat, Unlinkat, GetFlags,   NameMax, Geteuid, Random, SleepMs,
+    OpenAt, Close,    Fstat,    Fstatat,  Readlinkat, Read,    Write,   Fsync,  Fchown,  Fchmod,
+    Flock,  Renameat, Unlinkat, GetFlags, ListDir,    NameMax, Geteuid, Random, SleepMs,
 };
 
 }  // namespace

@@ -23,9 +23,9 @@ enum class Call {
     kFchmod,
     kFlock,
     kRenameat,
-    kLinkat,
     kUnlinkat,
     kGetFlags,
+    kListDir,
     kNameMax,
     kGeteuid,
     kRandom,
@@ -56,6 +56,8 @@ class SysHooks {
     std::vector<std::vector<unsigned char>> randoms;
     // Stands in for the inode flags of every descriptor when set.
     int flagsToReport = -1;
+    // Stands in for the longest name a directory takes when set.
+    long nameMaxToReport = -1;
     // Mode bits a file keeps of an fchmod, as a system that drops what it may not keep.
     mode_t modeMask = 07777;
 };

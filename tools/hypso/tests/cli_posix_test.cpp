@@ -214,6 +214,28 @@ TEST_F(HypsoPosix, ALinkAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
     EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
 }
 
+// Issue reproduction: another user's hypso15.txt, mode 6777, planted in a sticky shared
+// directory. Root's run neither writes it nor gives its tables that user or those bits.
+TEST_F(HypsoPosix, AnotherUsersFilePlantedInASharedDirectoryIsRefused) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "acting against another user needs root";
+    }
+    ASSERT_EQ(chmod(dir().c_str(), 01777), 0);
+    const fs::path out = dir() / "hypso15.txt";
+    WriteFile(out, kOld);
+    ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(out.c_str(), 06777), 0);
+    const auto run = Run({});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Error opening output file hypso15.txt");
+    struct stat st {};
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 06777u);
+    EXPECT_EQ(ReadFile(out), kOld);
+    EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+}
+
 // A sticky shared directory where another user's file may be written but not renamed over:
 // the failed rename is an error, and the temporary file goes.
 TEST_F(HypsoPosix, AFailedFinalRenameIsAnErrorAndLeavesNothing) {

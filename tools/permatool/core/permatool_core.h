@@ -19,7 +19,7 @@ enum ExitStatus {
     kNothingWritten = 2,      // bad usage, a file that cannot be read or replaced, or set on
                               // a bad checksum
     kReplacedUnreported = 3,  // the file was replaced, the report could not be written
-    kPartlyReplaced = 4,      // the file is as it was, its older backup is not (see message)
+    kPartlyReplaced = 4,      // the file is as it was; FILE.bak holds a copy of it now
 };
 
 struct Result {

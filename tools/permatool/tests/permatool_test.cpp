@@ -152,6 +152,12 @@ TEST_F(Log, TotalsCountTheRecordsInUseAndNameTheRecordOfEachBest) {
          {"records in use: 1 of 50", "total time in the air: 0:00:00",
           "highest maximum altitude: 0 m (record 7)", "strongest climb: 0.00 m/s (record 7)",
           "strongest sink: 0.00 m/s (record 7)"}},
+        // Only the year differs from the factory values: still in use.
+        {"year only",
+         ImageWith({{5, 24, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
+         {"records in use: 1 of 50", "total time in the air: 0:00:00",
+          "highest maximum altitude: 0 m (record 5)", "strongest climb: 0.00 m/s (record 5)",
+          "strongest sink: 0.00 m/s (record 5)"}},
     };
     for (const Case& c : cases) {
         Write("log.img", c.image);

@@ -1,8 +1,9 @@
 // What the user is told when the replace fails part way, the failures injected through the
 // file layer's system-call table: status 2 when FILE and FILE.bak are as they were, 4 when
-// the older backup could not be put back, and the message names where it is.
+// FILE.bak holds the copy already, and the names a failed run could not remove.
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace permatool_test {
 namespace {
 
+namespace fs = std::filesystem;
 using file_replace_test::Call;
 using file_replace_test::CallInfo;
 using file_replace_test::SysHooks;
@@ -104,68 +106,117 @@ TEST_F(ReplaceFault, AFullDiskNamesTheFileThatCouldNotBeWrittenWithStatus2) {
     }
 }
 
-TEST_F(ReplaceFault, AFailedRenameWithTheOlderBackupPutBackIsStatus2) {
+// The new file cannot be renamed once FILE.bak holds the copy: FILE is as it was, the
+// original is under both names, and the older backup is gone, as the message says.
+TEST_F(ReplaceFault, AFailedRenameAfterTheBackupIsStatus4) {
+    for (const bool older : {true, false}) {
+        SCOPED_TRACE(older ? "over an older backup" : "no older backup");
+        Write("bad.img", BadChecksumImage());
+        if (older) {
+            Write("bad.img.bak", kOlder);
+        }
+        const Outcome run = Reset([](const CallInfo& info) { return RenameTo(info, "bad.img"); });
+        EXPECT_EQ(run.status, permatool::kPartlyReplaced);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, Message("cannot rename the new file into place: Input/output error; " +
+                                   PathOf("bad.img.bak").u8string() +
+                                   " now holds a copy of it, the older backup is gone"));
+        EXPECT_EQ(Read("bad.img"), BadChecksumImage());
+        EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
+        EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
+    }
+}
+
+// A failure, then a second one removing what the run made: both files are named, and FILE
+// and FILE.bak are as they were.
+TEST_F(ReplaceFault, FilesThatCannotBeRemovedAfterAFailureAreNamed) {
     Write("bad.img", BadChecksumImage());
     Write("bad.img.bak", kOlder);
-    const Outcome run = Reset([](const CallInfo& info) { return RenameTo(info, "bad.img"); });
+    const Outcome run =
+        Reset([](const CallInfo& info) { return RenameTo(info, "bad.img.bak") || Removal(info); });
     EXPECT_EQ(run.status, permatool::kNothingWritten);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, Message("cannot rename the new file into place: Input/output error"));
+    std::vector<std::string> left;
+    for (const std::string& name : Files()) {
+        if (name != "bad.img" && name != "bad.img.bak") {
+            left.push_back(name);
+        }
+    }
+    ASSERT_EQ(left.size(), 2u);
+    const std::string both = PathOf(left[0]).u8string() + " and " + PathOf(left[1]).u8string();
+    const std::string swapped = PathOf(left[1]).u8string() + " and " + PathOf(left[0]).u8string();
+    const std::string head = "cannot rename the backup copy into place: Input/output error; ";
+    const std::string tail = " could not be removed (Input/output error)";
+    EXPECT_TRUE(run.err == Message(head + both + tail) || run.err == Message(head + swapped + tail))
+        << run.err;
     EXPECT_EQ(Read("bad.img"), BadChecksumImage());
     EXPECT_EQ(Read("bad.img.bak"), kOlder);
-    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
 }
 
-// When even putting the older backup back fails, the message says where it is.
-TEST_F(ReplaceFault, AnOlderBackupThatCannotBePutBackIsNamedWithStatus4) {
+// A file with a second hard link elsewhere: replaced, and the user told that the other name
+// keeps the old bytes.
+TEST_F(ReplaceFault, AnotherHardLinkOfTheFileIsToldOnStderr) {
     Write("bad.img", BadChecksumImage());
-    Write("bad.img.bak", kOlder);
-    // The copy goes to FILE.bak first; the second rename to it is the one putting it back.
-    static int renamesToBackup;
-    renamesToBackup = 0;
-    const Outcome run = Reset([](const CallInfo& info) {
-        return RenameTo(info, "bad.img") ||
-               (RenameTo(info, "bad.img.bak") && ++renamesToBackup == 2);
-    });
-    EXPECT_EQ(run.status, permatool::kPartlyReplaced);
-    const std::string kept = Extra({"bad.img", "bad.img.bak"});
-    EXPECT_EQ(run.err, Message("cannot rename the new file into place: Input/output error; the "
-                               "older backup could not be put back (Input/output error) and is "
-                               "kept as " +
-                               PathOf(kept).u8string()));
-    EXPECT_EQ(Read("bad.img"), BadChecksumImage());
-    EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
-    EXPECT_EQ(Read(kept), kOlder);
-}
-
-TEST_F(ReplaceFault, ACopyThatCannotBeRemovedIsNamedWithStatus4) {
-    Write("bad.img", BadChecksumImage());
-    const Outcome run = Reset([](const CallInfo& info) {
-        return RenameTo(info, "bad.img") || (Removal(info) && info.name == "bad.img.bak");
-    });
-    EXPECT_EQ(run.status, permatool::kPartlyReplaced);
-    EXPECT_EQ(run.err, Message("cannot rename the new file into place: Input/output error; " +
-                               PathOf("bad.img.bak").u8string() +
-                               " could not be removed and holds a copy of it"));
-    EXPECT_EQ(Read("bad.img"), BadChecksumImage());
-    EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
-    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
-}
-
-// The replace is done; only the second name of the older backup stays, and the user is told.
-TEST_F(ReplaceFault, ASecondNameThatCannotBeRemovedAfterwardsIsNamed) {
-    Write("bad.img", BadChecksumImage());
-    Write("bad.img.bak", kOlder);
-    const Outcome run = Reset(Removal);
+    fs::create_hard_link(PathOf("bad.img"), PathOf("elsewhere.img"));
+    const Outcome run = InProcess("fix");
     EXPECT_EQ(run.status, permatool::kDone);
-    EXPECT_NE(run.out.find("image reset to factory values"), std::string::npos) << run.out;
-    const std::string kept = Extra({"bad.img", "bad.img.bak"});
-    EXPECT_EQ(run.err, Message("warning: the older backup could not be removed (Input/output "
-                               "error) and is still kept as " +
-                               PathOf(kept).u8string()));
-    EXPECT_EQ(Read("bad.img"), FactoryImage());
-    EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
-    EXPECT_EQ(Read(kept), kOlder);
+    EXPECT_EQ(run.err, Message("warning: it had 1 other hard link(s), which still hold the old "
+                               "bytes"));
+    EXPECT_EQ(Read("elsewhere.img"), BadChecksumImage());
+}
+
+// FILE.bak that is FILE itself under a second name is said at once, not waited on as busy.
+TEST_F(ReplaceFault, ABackupThatIsAHardLinkOfTheFileIsNamedAtOnce) {
+    Write("bad.img", BadChecksumImage());
+    fs::create_hard_link(PathOf("bad.img"), PathOf("bad.img.bak"));
+    SysHooks hooks;
+    const Outcome run = InProcess("fix");
+    EXPECT_EQ(run.status, permatool::kNothingWritten);
+    EXPECT_EQ(run.err, Message(PathOf("bad.img.bak").u8string() +
+                               " is a second name (hard link) of it, not a backup; remove it "
+                               "first"));
+    EXPECT_TRUE(std::none_of(hooks.log.begin(), hooks.log.end(),
+                             [](const CallInfo& info) { return info.call == Call::kSleep; }));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
+}
+
+// Issue reproduction: a run killed mid-replace leaves its temporary file. The next run, holding
+// the lock every maker of such a name holds, removes it; one it cannot remove is told, and
+// names of other shapes are left alone.
+TEST_F(ReplaceFault, TemporaryFilesOfAKilledRunAreRemovedUnderTheLock) {
+    Write("bad.img", BadChecksumImage());
+    const std::vector<std::string> kept = {"bad.img.0123456789abcdef.tmp.x",
+                                           "bad.img.bak.0123456789abcdef.tmp",
+                                           "bad.img.0123456789ABCDEF.tmp", "bad.img.short.tmp"};
+    for (const std::string& name : kept) {
+        Write(name, kOlder);
+    }
+    Write("bad.img.0123456789abcdef.tmp", kOlder);
+    Write("bad.img.zzzzzzzzzzzzzzzz.tmp", kOlder);
+    const Outcome run = Reset([](const CallInfo& info) {
+        return Removal(info) && info.name == "bad.img.zzzzzzzzzzzzzzzz.tmp";
+    });
+    EXPECT_EQ(run.status, permatool::kDone);
+    EXPECT_EQ(run.err, Message("warning: 1 temporary file(s) an earlier, killed run left beside it "
+                               "could not be removed"));
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"bad.img", "bad.img.bak", "bad.img.zzzzzzzzzzzzzzzz.tmp"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Files(), expected);
+}
+
+// A read error is the system's reason, not a file that changed while it was read.
+TEST_F(ReplaceFault, AReadErrorIsNamedAsSuch) {
+    Write("bad.img", BadChecksumImage());
+    for (const std::string command : {"check", "fix"}) {
+        const Outcome run = [&] {
+            SysHooks hooks;
+            hooks.before = [](const CallInfo& info) { return info.call == Call::kRead ? EIO : 0; };
+            return InProcess(command);
+        }();
+        EXPECT_EQ(run.status, permatool::kNothingWritten) << command;
+        EXPECT_EQ(run.err, Message("Input/output error")) << command;
+    }
+    EXPECT_EQ(Read("bad.img"), BadChecksumImage());
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// What the replace asks of the system: POSIX and Windows each give these, and nothing else.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+
+#include "file_replace.h"
+#include "sys_calls.h"
+
+namespace file_replace {
+
+using Handle = std::intptr_t;
+
+#ifdef _WIN32
+constexpr int kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
+constexpr int kNotFound = ERROR_FILE_NOT_FOUND;
+constexpr int kIsDirectory = ERROR_DIRECTORY;
+constexpr int kDenied = ERROR_ACCESS_DENIED;
+constexpr int kNotPermitted = ERROR_ACCESS_DENIED;
+constexpr int kIoError = ERROR_GEN_FAILURE;
+constexpr bool kCloseBeforeRename = true;  // an open file cannot be renamed over
+#else
+constexpr int kNameTooLong = ENAMETOOLONG;
+constexpr int kNotFound = ENOENT;
+constexpr int kIsDirectory = EISDIR;
+constexpr int kDenied = EACCES;
+constexpr int kNotPermitted = EPERM;
+constexpr int kIoError = EIO;
+constexpr bool kCloseBeforeRename = false;
+#endif
+constexpr int kTaken = -1;  // a created name exists already
+
+inline Error Fail(Step step, int code) {
+    Error error;
+    error.step = step;
+    error.code = code;
+    return error;
+}
+
+// What a name beside the target is now (not followed, if a link).
+struct Look {
+    bool exists = false;
+    bool regular = false;
+    bool directory = false;
+    bool link = false;
+    std::uint64_t device = 0, inode = 0;
+    std::uint32_t mode = 0, owner = 0, group = 0;
+};
+
+// Owner and bits a written file is to get.
+struct Like {
+    bool keep = false;  // false: what a newly created file gets
+    std::uint32_t owner = 0, group = 0, mode = 0;
+};
+
+int LookAt(const Target& target, const char* name, Look* look);
+std::uint32_t Caller();
+// Nothing is made in a directory where it could not be removed again.
+int CheckDirectory(const Target& target);
+// FILE.bak, a regular file, may be replaced where opening it for writing would succeed.
+int MayReplace(const Target& target, const char* name);
+long NameMax(const Target& target);
+bool RandomBytes(unsigned char* bytes, std::size_t size);
+// Creates `name` beside the target, failing with kTaken when it exists.
+int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle);
+int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got);
+int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* done);
+// Owner, then bits, then a look that they stuck; after the data, which would clear set-ID bits.
+Error SetLike(Handle handle, const Like& like, Step step);
+int Flush(Handle handle);
+void CloseHandleOf(Handle handle);
+// The copy, about to become FILE.bak, stays locked: a run on FILE.bak waits for this one.
+int KeepLocked(Target* target, Handle copy);
+int RenameBeside(const Target& target, const char* from, const char* to);
+int RemoveBeside(const Target& target, const char* name);
+void FlushDirectory(const Target& target);
+void SleepMs(int ms);
+// Calls `visit` with each name beside the target.
+void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+                 void* context);
+// Locks FILE and FILE.bak; `held` false when another run has either.
+Error LockBoth(Target* target, const char* backup, bool* held);
+
+bool IsTheFileRead(const Target& target, const Look& look);
+
+#ifndef _WIN32
+// Whether `caller` may follow the link `link` found in `dir`: the kernel's protected-link
+// rule, applied whatever the system is set to.
+bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller);
+#endif
+
+}  // namespace file_replace

@@ -1,0 +1,441 @@
+// The system on POSIX: every component of the path opened relative to the one before, links
+// followed by hand under the protected-link rule, then every step relative to the directory.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "platform.h"
+
+namespace file_replace {
+namespace {
+
+constexpr int kMaxLinks = 40;  // the kernel's own limit on a chain
+constexpr int kOpenTries = 10;
+constexpr int kOpenFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+constexpr mode_t kNewFileMode = 0666;  // under the umask, as a created file gets
+constexpr mode_t kPrivateMode = 0600;  // until the file has its owner and bits
+
+// A descriptor closed with the object.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { Reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool open() const { return fd_ >= 0; }
+    int Release() { return std::exchange(fd_, -1); }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) {
+            Sys().close(fd_);
+        }
+        fd_ = fd;
+    }
+
+  private:
+    int fd_;
+};
+
+int Dir(const Target& target) {
+    return static_cast<int>(target.dir);
+}
+
+int Errno() {
+    return errno != 0 ? errno : EIO;
+}
+
+bool Copy(const char* text, std::size_t length, char* out, std::size_t size) {
+    if (length >= size) {
+        return false;
+    }
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return true;
+}
+
+bool SharedDir(const struct stat& dir) {
+    return (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+}
+
+void Fill(const struct stat& st, Look* look) {
+    look->exists = true;
+    look->regular = S_ISREG(st.st_mode);
+    look->directory = S_ISDIR(st.st_mode);
+    look->link = S_ISLNK(st.st_mode);
+    look->device = static_cast<std::uint64_t>(st.st_dev);
+    look->inode = static_cast<std::uint64_t>(st.st_ino);
+    look->mode = st.st_mode & 07777;
+    look->owner = st.st_uid;
+    look->group = st.st_gid;
+}
+
+// Walks `given` a component at a time: target->dir, name, path and exists; `st` gets what
+// the name is when it exists.
+Error Resolve(const char* given, Target* target, struct stat* st) {
+    char rest[kMaxPath];        // what is still to be walked
+    char shown[kMaxPath] = "";  // the directory reached, as a path ending in '/'
+    if (!Copy(given, std::strlen(given), rest, sizeof rest) ||
+        !Copy(given, std::strlen(given), target->path, kMaxPath)) {
+        return Fail(Step::kOpen, ENAMETOOLONG);
+    }
+    Fd dir(Sys().openat(AT_FDCWD, rest[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    if (rest[0] == '/') {
+        std::strcpy(shown, "/");
+    }
+    bool followed = false;
+    for (int links = 0;;) {
+        const char* at = rest;
+        while (*at == '/') {
+            ++at;
+        }
+        const std::size_t length = std::strcspn(at, "/");
+        const char* after = at + length;
+        while (*after == '/') {
+            ++after;
+        }
+        const bool last = *after == '\0' && at[length] == '\0';
+        char name[kMaxName];
+        if (!dir.open()) {
+            return Fail(Step::kOpen, Errno());
+        }
+        if (!Copy(at, length, name, sizeof name)) {
+            return Fail(Step::kOpen, ENAMETOOLONG);
+        }
+        if (last && (length == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) {
+            return Fail(Step::kNotRegular, EISDIR);
+        }
+        if (*after == '\0' && !last) {
+            // "dir/": a name that must be a directory.
+            return Fail(Step::kNotRegular, EISDIR);
+        }
+        if (Sys().fstatat(dir.get(), name, st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (!last || errno != ENOENT) {
+                return Fail(Step::kOpen, Errno());
+            }
+            std::strcpy(target->name, name);
+            target->exists = false;
+            break;
+        }
+        if (S_ISLNK(st->st_mode)) {
+            struct stat dirStat;
+            if (++links > kMaxLinks) {
+                return Fail(Step::kOpen, ELOOP);
+            }
+            if (Sys().fstat(dir.get(), &dirStat) != 0) {
+                return Fail(Step::kOpen, Errno());
+            }
+            if (!MayFollowLink(dirStat, *st, Sys().geteuid())) {
+                return Fail(Step::kOpen, EACCES);
+            }
+            char link[kMaxPath];
+            const ssize_t n = Sys().readlinkat(dir.get(), name, link, sizeof link);
+            if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) {
+                return Fail(Step::kOpen, n < 0 ? Errno() : n == 0 ? ENOENT : ENAMETOOLONG);
+            }
+            char joined[kMaxPath];
+            const int size = std::snprintf(joined, sizeof joined, "%.*s%s%s", static_cast<int>(n),
+                                           link, *after != '\0' ? "/" : "", after);
+            if (size >= static_cast<int>(sizeof joined)) {
+                return Fail(Step::kOpen, ENAMETOOLONG);
+            }
+            std::memcpy(rest, joined, static_cast<std::size_t>(size) + 1);
+            if (link[0] == '/') {
+                dir.Reset(Sys().openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+                std::strcpy(shown, "/");
+            }
+            followed = true;
+            continue;
+        }
+        if (last) {
+            std::strcpy(target->name, name);
+            target->exists = true;
+            break;
+        }
+        // A directory swapped for a link since the look fails here and is looked at again.
+        Fd next(Sys().openat(dir.get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        if (!next.open() && errno != ELOOP) {
+            return Fail(Step::kOpen, Errno());
+        }
+        if (next.open()) {
+            dir.Reset(next.Release());
+            const std::size_t used = std::strlen(shown);
+            if (std::snprintf(shown + used, sizeof shown - used, "%s/", name) >=
+                static_cast<int>(sizeof shown - used)) {
+                return Fail(Step::kOpen, ENAMETOOLONG);
+            }
+            std::memmove(rest, after, std::strlen(after) + 1);
+        } else if (++links > kMaxLinks) {
+            return Fail(Step::kOpen, ELOOP);
+        }
+    }
+    if (followed && std::snprintf(target->path, kMaxPath, "%s%s", shown, target->name) >=
+                        static_cast<int>(kMaxPath)) {
+        return Fail(Step::kOpen, ENAMETOOLONG);
+    }
+    // The directory itself, for the steps that need more than a path to it.
+    Fd opened(Sys().openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    struct stat dirStat;
+    if (!opened.open() || Sys().fstat(opened.get(), &dirStat) != 0) {
+        return Fail(Step::kOpen, Errno());
+    }
+    target->dirMode = dirStat.st_mode & 07777;
+    target->dirOwner = dirStat.st_uid;
+    target->dir = opened.Release();
+    return {};
+}
+
+int OpenFlags(Access access) {
+    switch (access) {
+        case Access::kRead:
+            return O_RDONLY;
+        case Access::kChange:
+            return O_RDWR;
+        case Access::kOutput:
+            break;
+    }
+    return O_WRONLY;
+}
+
+Error OpenOnce(const char* path, Access access, Target* target) {
+    Target opened;
+    struct stat st;
+    if (const Error error = Resolve(path, &opened, &st); !error.ok()) {
+        return error;
+    }
+    if (!opened.exists) {
+        if (access != Access::kOutput) {
+            return Fail(Step::kOpen, ENOENT);
+        }
+        *target = std::move(opened);
+        return {};
+    }
+    // Nothing but a regular file is opened: a device may act on an open.
+    if (!S_ISREG(st.st_mode)) {
+        return Fail(Step::kNotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0);
+    }
+    // Where opening the file for writing is refused, replacing it is too.
+    Fd fd(Sys().openat(Dir(opened), opened.name, OpenFlags(access) | kOpenFlags, 0));
+    if (!fd.open()) {
+        return Fail(errno == ELOOP ? Step::kChanged : Step::kOpen, Errno());
+    }
+    struct stat now;
+    if (Sys().fstat(fd.get(), &now) != 0) {
+        return Fail(Step::kOpen, Errno());
+    }
+    Look look;
+    Fill(now, &look);
+    if (!look.regular || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        return Fail(Step::kChanged, 0);
+    }
+    opened.device = look.device;
+    opened.inode = look.inode;
+    opened.mode = look.mode;
+    opened.owner = look.owner;
+    opened.group = look.group;
+    opened.links = static_cast<std::uint32_t>(now.st_nlink);
+    opened.size = static_cast<std::uint64_t>(now.st_size);
+    opened.file = fd.Release();
+    *target = std::move(opened);
+    return {};
+}
+
+// Takes the lock on `fd`; `held` is false when another run has it.
+Error LockFd(int fd, bool* held) {
+    *held = false;
+    while (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return {};
+        }
+        if (errno != EINTR) {
+            return Fail(Step::kLock, Errno());
+        }
+    }
+    *held = true;
+    return {};
+}
+
+}  // namespace
+
+bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller) {
+    return !SharedDir(dir) || link.st_uid == caller || link.st_uid == dir.st_uid;
+}
+
+Error Open(const char* path, Access access, Target* target) {
+    for (int tries = 0;; ++tries) {
+        const Error error = OpenOnce(path, access, target);
+        // Another run replacing the file between the look and the open is no reason to stop:
+        // nothing has been read yet, so the name is looked at again.
+        if (error.step != Step::kChanged || tries == kOpenTries) {
+            return error;
+        }
+    }
+}
+
+Error LockBoth(Target* target, const char* backup, bool* held) {
+    if (const Error error = LockFd(static_cast<int>(target->file), held); !error.ok() || !*held) {
+        return error;
+    }
+    // FILE.bak when it is a regular file: none there, a link, or one this user cannot read
+    // is nothing another run could read to change.
+    Fd fd(Sys().openat(Dir(*target), backup, O_RDONLY | kOpenFlags, 0));
+    if (!fd.open()) {
+        return {};
+    }
+    if (const Error error = LockFd(fd.get(), held); !error.ok() || !*held) {
+        return error;
+    }
+    struct stat locked;
+    struct stat named;
+    *held = Sys().fstat(fd.get(), &locked) == 0 &&
+            Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
+    if (*held) {
+        target->locks[0] = fd.Release();
+    }
+    return {};
+}
+
+int LookAt(const Target& target, const char* name, Look* look) {
+    *look = Look{};
+    struct stat st;
+    if (Sys().fstatat(Dir(target), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? 0 : Errno();
+    }
+    Fill(st, look);
+    return 0;
+}
+
+std::uint32_t Caller() {
+    return Sys().geteuid();
+}
+
+int CheckDirectory(const Target& target) {
+    int flags = 0;
+    const bool fixed =
+        Sys().getFlags(Dir(target), &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
+    return fixed ? EPERM : 0;
+}
+
+int MayReplace(const Target& target, const char* name) {
+    Fd fd(Sys().openat(Dir(target), name, O_WRONLY | kOpenFlags, 0));
+    return fd.open() ? 0 : Errno();
+}
+
+long NameMax(const Target& target) {
+    return Sys().nameMax(Dir(target));
+}
+
+bool RandomBytes(unsigned char* bytes, std::size_t size) {
+    return Sys().random(bytes, size);
+}
+
+int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle) {
+    const int fd = Sys().openat(Dir(target), name, O_RDWR | O_CREAT | O_EXCL | kOpenFlags,
+                                like.keep ? kPrivateMode : kNewFileMode);
+    if (fd < 0) {
+        return errno == EEXIST ? kTaken : Errno();
+    }
+    *handle = fd;
+    return 0;
+}
+
+int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got) {
+    for (;;) {
+        const ssize_t n = Sys().read(static_cast<int>(handle), bytes, size);
+        if (n >= 0) {
+            *got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) {
+            return Errno();
+        }
+    }
+}
+
+int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* done) {
+    for (;;) {
+        const ssize_t n = Sys().write(static_cast<int>(handle), bytes, size);
+        if (n > 0) {
+            *done = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (n == 0 || errno != EINTR) {
+            return n == 0 ? EIO : Errno();
+        }
+    }
+}
+
+// A user who may not give the file away owns the new one, as with any editor, unless a
+// set-ID bit would then mean another user or group.
+Error SetLike(Handle handle, const Like& like, Step step) {
+    const int fd = static_cast<int>(handle);
+    if (!like.keep) {
+        return {};
+    }
+    if (Sys().fchown(fd, like.owner, like.group) != 0) {
+        if (errno != EPERM ||
+            (Sys().fchown(fd, static_cast<uid_t>(-1), like.group) != 0 && errno != EPERM)) {
+            return Fail(step, Errno());
+        }
+    }
+    struct stat st;
+    if (Sys().fstat(fd, &st) != 0) {
+        return Fail(step, Errno());
+    }
+    if (((like.mode & S_ISUID) != 0 && st.st_uid != like.owner) ||
+        ((like.mode & S_ISGID) != 0 && st.st_gid != like.group)) {
+        return Fail(Step::kModeNotKept, 0);
+    }
+    if (Sys().fchmod(fd, like.mode) != 0) {
+        return Fail(Step::kModeNotKept, Errno());
+    }
+    if (Sys().fstat(fd, &st) != 0) {
+        return Fail(step, Errno());
+    }
+    // The system drops a bit this user may not set (set-group-ID of a foreign group).
+    return (st.st_mode & 07777) == like.mode ? Error{} : Fail(Step::kModeNotKept, 0);
+}
+
+int Flush(Handle handle) {
+    return Sys().fsync(static_cast<int>(handle)) == 0 ? 0 : Errno();
+}
+
+void CloseHandleOf(Handle handle) {
+    Sys().close(static_cast<int>(handle));
+}
+
+int KeepLocked(Target* target, Handle copy) {
+    target->locks[1] = copy;
+    return Sys().flock(static_cast<int>(copy), LOCK_EX | LOCK_NB) == 0 ? 0 : Errno();
+}
+
+int RenameBeside(const Target& target, const char* from, const char* to) {
+    return Sys().renameat(Dir(target), from, Dir(target), to) == 0 ? 0 : Errno();
+}
+
+int RemoveBeside(const Target& target, const char* name) {
+    return Sys().unlinkat(Dir(target), name, 0) == 0 ? 0 : Errno();
+}
+
+// A renamed name is only durable once its directory is. Where a file system cannot sync a
+// directory, the files are on disk already.
+void FlushDirectory(const Target& target) {
+    Sys().fsync(Dir(target));
+}
+
+void SleepMs(int ms) {
+    Sys().sleepMs(ms);
+}
+
+void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+                 void* context) {
+    Sys().listDir(Dir(target), visit, context);
+}
+
+}  // namespace file_replace

@@ -1,0 +1,446 @@
+// The system on Windows: UTF-8 names converted for the wide calls, readers that share
+// deletion so they never block a replace, renames retried while another program holds a name
+// for a moment, and locks named after the file's final path, so that every name of one file
+// meets the same lock. Names Windows would rewrite are refused. Links are replaced as the
+// files they are.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "platform.h"
+
+namespace file_replace {
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// Attributes a written file keeps; read-only files are refused before anything is written.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr DWORD kLockAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY;
+constexpr DWORD kLockMark = FILE_ATTRIBUTE_HIDDEN;  // kept by every file system
+constexpr int kLockMarkLooks = 20;                  // of kPollMs each
+constexpr int kLockLooks = 3;  // a name there that cannot be opened: gone, or in the way
+constexpr DWORD kPollMs = 10;
+constexpr int kBusyTries = 1000;  // of kPollMs each: readers and other runs in the way
+constexpr DWORD kMaxPiece = 0x40000000;
+
+// A path in the form the wide calls take; empty when it does not convert.
+struct Wide {
+    explicit Wide(const char* utf8) {
+        if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, text, kMaxPath) == 0) {
+            text[0] = L'\0';
+        }
+    }
+    wchar_t text[kMaxPath];
+};
+
+int LastCode() {
+    return static_cast<int>(Sys().getLastError());
+}
+
+// Another program holding a name open for a moment (a reader, an indexer, a virus scanner).
+bool Transient(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
+           code == ERROR_LOCK_VIOLATION;
+}
+
+// Retries `call` while it fails for a transient reason; the last failure's code, or 0.
+template <typename Call>
+int Retrying(Call call) {
+    for (int attempt = 0;; ++attempt) {
+        if (call()) {
+            return 0;
+        }
+        const DWORD code = Sys().getLastError();
+        if (!Transient(code) || attempt == kBusyTries) {
+            return static_cast<int>(code);
+        }
+        Sys().sleep(kPollMs + static_cast<DWORD>(attempt % 7));
+    }
+}
+
+std::size_t DirectoryLength(const char* path) {
+    std::size_t length = 0;
+    for (std::size_t k = 0; path[k] != '\0'; ++k) {
+        if (path[k] == '/' || path[k] == '\\' || path[k] == ':') {
+            length = k + 1;
+        }
+    }
+    return length;
+}
+
+// The path of `name` in the target's directory.
+struct Beside {
+    Beside(const Target& target, const char* name) {
+        char text[kMaxPath];
+        std::snprintf(text, sizeof text, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
+                      target.path, name);
+        if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, kMaxPath) == 0) {
+            wide[0] = L'\0';
+        }
+    }
+    wchar_t wide[kMaxPath];
+};
+
+bool EqualsIgnoringCase(const char* a, std::size_t length, const char* b) {
+    if (std::strlen(b) != length) {
+        return false;
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+        if ((a[k] | 0x20) != (b[k] | 0x20)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A device name (CON, NUL, COM1...), with or without an extension.
+bool IsDeviceName(const char* name, std::size_t length) {
+    const std::size_t stem = static_cast<std::size_t>(std::find(name, name + length, '.') - name);
+    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
+        if (EqualsIgnoringCase(name, stem, device)) {
+            return true;
+        }
+    }
+    return stem == 4 &&
+           (EqualsIgnoringCase(name, 3, "com") || EqualsIgnoringCase(name, 3, "lpt")) &&
+           name[3] >= '1' && name[3] <= '9';
+}
+
+// Names Windows does not take as written: a trailing dot or space is dropped, a device name
+// opens the device, a colon past the drive names a stream of another file.
+bool RewrittenName(const char* path) {
+    for (const char* at = path;;) {
+        const std::size_t length = std::strcspn(at, "/\\");
+        const bool dots =
+            (length == 1 && at[0] == '.') || (length == 2 && at[0] == '.' && at[1] == '.');
+        if (length > 0 && !dots &&
+            (at[length - 1] == '.' || at[length - 1] == ' ' || IsDeviceName(at, length))) {
+            return true;
+        }
+        const char* colon = std::strchr(at, ':');
+        if (colon != nullptr && colon < at + length && !(at == path && colon == path + 1)) {
+            return true;
+        }
+        if (at[length] == '\0') {
+            return false;
+        }
+        at += length + 1;
+    }
+}
+
+bool Identity(const wchar_t* name, BY_HANDLE_FILE_INFORMATION* info) {
+    const HANDLE handle = Sys().createFile(name, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    const bool got = Sys().getFileInformation(handle, info) != 0;
+    Sys().closeHandle(handle);
+    return got;
+}
+
+std::uint64_t FileIndex(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+}
+
+// One attempt at the lock file `name`: made afresh, it goes with its last holder; one that
+// is there already is only opened, so a user's own file of that name is never deleted.
+Error LockFile(const char* name, std::intptr_t* lock, bool* held) {
+    *held = false;
+    const Wide wide(name);
+    Error inTheWay = Fail(Step::kLock, 0);
+    std::snprintf(inTheWay.name, sizeof inTheWay.name, "%s", name + DirectoryLength(name));
+    // A lock another run is creating can show its mark a moment late (wine sets attributes
+    // after creating the file), so look a few times before calling a file in the way.
+    for (int look = 0;; ++look) {
+        const DWORD attributes = Sys().getFileAttributes(wide.text);
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kLockMark) != 0) {
+            break;
+        }
+        if (look == kLockMarkLooks) {
+            return inTheWay;
+        }
+        Sys().sleep(kPollMs);
+    }
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    for (int look = 0; handle == INVALID_HANDLE_VALUE; ++look) {
+        handle = Sys().createFile(wide.text, GENERIC_READ | GENERIC_WRITE, kShareAll, CREATE_NEW,
+                                  kLockAttributes | FILE_FLAG_DELETE_ON_CLOSE);
+        if (handle != INVALID_HANDLE_VALUE) {
+            break;
+        }
+        const DWORD code = Sys().getLastError();
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+            // Its last holder is closing it: it is about to go away.
+            return code == ERROR_ACCESS_DENIED ? Error{}
+                                               : Fail(Step::kLock, static_cast<int>(code));
+        }
+        handle = Sys().createFile(wide.text, GENERIC_READ, kShareAll, OPEN_EXISTING, 0);
+        const DWORD again = handle == INVALID_HANDLE_VALUE ? Sys().getLastError() : 0;
+        if (again == ERROR_ACCESS_DENIED) {
+            return {};
+        }
+        // There to create, gone to open, time after time: a dangling link, not a run.
+        if (again == ERROR_FILE_NOT_FOUND || again == ERROR_PATH_NOT_FOUND) {
+            if (look == kLockLooks) {
+                return inTheWay;
+            }
+        } else if (handle == INVALID_HANDLE_VALUE) {
+            return Fail(Step::kLock, static_cast<int>(again));
+        }
+    }
+    if (!Sys().lockFile(handle)) {
+        const DWORD code = Sys().getLastError();
+        Sys().closeHandle(handle);
+        return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING
+                   ? Error{}
+                   : Fail(Step::kLock, static_cast<int>(code));
+    }
+    *held = true;
+    *lock = reinterpret_cast<std::intptr_t>(handle);
+    return {};
+}
+
+}  // namespace
+
+Error Open(const char* path, Access access, Target* target) {
+    Target opened;
+    if (std::snprintf(opened.path, kMaxPath, "%s", path) >= static_cast<int>(kMaxPath) ||
+        std::snprintf(opened.name, kMaxName, "%s", path + DirectoryLength(path)) >=
+            static_cast<int>(kMaxName)) {
+        return Fail(Step::kOpen, kNameTooLong);
+    }
+    if (RewrittenName(path)) {
+        return Fail(Step::kOpen, ERROR_INVALID_NAME);
+    }
+    const Wide wide(path);
+    const DWORD attributes = Sys().getFileAttributes(wide.text);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const int code = LastCode();
+        if (access == Access::kOutput && code == ERROR_FILE_NOT_FOUND) {
+            *target = static_cast<Target&&>(opened);
+            return {};
+        }
+        return Fail(Step::kOpen, code);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Fail(Step::kNotRegular, ERROR_DIRECTORY);
+    }
+    if (access != Access::kRead && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Fail(Step::kOpen, ERROR_ACCESS_DENIED);
+    }
+    // Opening the file as a writer would fails exactly where writing it would have: a
+    // program holding it without sharing.
+    const DWORD wanted = access == Access::kOutput ? GENERIC_WRITE : GENERIC_READ;
+    const HANDLE handle = Sys().createFile(wide.text, wanted, kShareAll, OPEN_EXISTING, 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return Fail(Step::kOpen, LastCode());
+    }
+    opened.file = reinterpret_cast<std::intptr_t>(handle);
+    if (Sys().getFileType(handle) != FILE_TYPE_DISK) {
+        return Fail(Step::kNotRegular, 0);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!Sys().getFileInformation(handle, &info)) {
+        return Fail(Step::kOpen, LastCode());
+    }
+    opened.exists = true;
+    opened.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    opened.links = info.nNumberOfLinks;
+    opened.device = info.dwVolumeSerialNumber;
+    opened.inode = FileIndex(info);
+    opened.mode = info.dwFileAttributes & kKeptAttributes;
+    *target = static_cast<Target&&>(opened);
+    return {};
+}
+
+Error LockBoth(Target* target, const char* backup, bool* held) {
+    // Named after where the file really is: a short name, another case or another path to it
+    // meets the same locks.
+    wchar_t wide[kMaxPath];
+    char final[kMaxPath];
+    const DWORD n = Sys().finalPath(reinterpret_cast<HANDLE>(target->file), wide, kMaxPath);
+    if (n == 0 || n >= kMaxPath ||
+        ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, final, kMaxPath, nullptr, nullptr) == 0) {
+        return Fail(Step::kLock, n == 0 ? LastCode() : kNameTooLong);
+    }
+    char names[Target::kLocks][kMaxPath];
+    const int dir = static_cast<int>(DirectoryLength(final));
+    if (std::snprintf(names[0], kMaxPath, "%s.lck", final) >= static_cast<int>(kMaxPath) ||
+        std::snprintf(names[1], kMaxPath, "%.*s%s.lck", dir, final, backup) >=
+            static_cast<int>(kMaxPath)) {
+        return Fail(Step::kLock, kNameTooLong);
+    }
+    // An open file cannot be renamed over: none is held while another run may be replacing it.
+    CloseHandleOf(std::exchange(target->file, Target::kNone));
+    *held = true;
+    for (int k = 0; k < Target::kLocks && *held; ++k) {
+        if (const Error error = LockFile(names[k], &target->locks[k], held); !error.ok()) {
+            return error;
+        }
+    }
+    if (!*held) {
+        return {};
+    }
+    // Held: the name may hold another file by now, which the caller's look then finds.
+    const HANDLE handle =
+        Sys().createFile(Wide(target->path).text, GENERIC_READ, kShareAll, OPEN_EXISTING, 0);
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !Sys().getFileInformation(handle, &info)) {
+        const int code = LastCode();
+        if (handle != INVALID_HANDLE_VALUE) {
+            CloseHandleOf(reinterpret_cast<Handle>(handle));
+        }
+        return Fail(Step::kOpen, code);
+    }
+    target->file = reinterpret_cast<Handle>(handle);
+    *held = info.dwVolumeSerialNumber == target->device && FileIndex(info) == target->inode;
+    target->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    return {};
+}
+
+int LookAt(const Target& target, const char* name, Look* look) {
+    *look = Look{};
+    const Beside path(target, name);
+    const DWORD attributes = Sys().getFileAttributes(path.wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const int code = LastCode();
+        return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : code;
+    }
+    look->exists = true;
+    look->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    look->regular = !look->directory;
+    look->mode = attributes & kKeptAttributes;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!look->directory && Identity(path.wide, &info)) {
+        look->device = info.dwVolumeSerialNumber;
+        look->inode = FileIndex(info);
+    }
+    return 0;
+}
+
+std::uint32_t Caller() {
+    return 0;
+}
+
+int CheckDirectory(const Target&) {
+    return 0;
+}
+
+// Held by a program that does not share its deletion, it could not be renamed over.
+int MayReplace(const Target& target, const char* name) {
+    const Beside path(target, name);
+    if ((Sys().getFileAttributes(path.wide) & FILE_ATTRIBUTE_READONLY) != 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    const HANDLE probe = Sys().createFile(path.wide, DELETE, kShareAll, OPEN_EXISTING, 0);
+    if (probe == INVALID_HANDLE_VALUE) {
+        return LastCode();
+    }
+    Sys().closeHandle(probe);
+    return 0;
+}
+
+long NameMax(const Target&) {
+    return 255;
+}
+
+bool RandomBytes(unsigned char* bytes, std::size_t size) {
+    return Sys().random(bytes, size);
+}
+
+int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle) {
+    const Beside path(target, name);
+    const DWORD attributes = like.keep && like.mode != 0 ? like.mode : FILE_ATTRIBUTE_NORMAL;
+    const HANDLE made = Sys().createFile(path.wide, GENERIC_WRITE, 0, CREATE_NEW, attributes);
+    if (made == INVALID_HANDLE_VALUE) {
+        const int code = LastCode();
+        return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? kTaken : code;
+    }
+    *handle = reinterpret_cast<Handle>(made);
+    return 0;
+}
+
+int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got) {
+    DWORD n = 0;
+    const DWORD piece = size < kMaxPiece ? static_cast<DWORD>(size) : kMaxPiece;
+    if (!Sys().readFile(reinterpret_cast<HANDLE>(handle), bytes, piece, &n)) {
+        return LastCode();
+    }
+    *got = n;
+    return 0;
+}
+
+int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* done) {
+    DWORD n = 0;
+    const DWORD piece = size < kMaxPiece ? static_cast<DWORD>(size) : kMaxPiece;
+    if (!Sys().writeFile(reinterpret_cast<HANDLE>(handle), bytes, piece, &n)) {
+        return LastCode();
+    }
+    *done = n;
+    return n == 0 ? ERROR_WRITE_FAULT : 0;
+}
+
+// The attributes were given when the file was made.
+Error SetLike(Handle, const Like&, Step) {
+    return {};
+}
+
+int Flush(Handle handle) {
+    return Sys().flushFileBuffers(reinterpret_cast<HANDLE>(handle)) ? 0 : LastCode();
+}
+
+void CloseHandleOf(Handle handle) {
+    Sys().closeHandle(reinterpret_cast<HANDLE>(handle));
+}
+
+// The lock files hold FILE.bak already.
+int KeepLocked(Target*, Handle copy) {
+    if (copy != Target::kNone) {
+        CloseHandleOf(copy);
+    }
+    return 0;
+}
+
+int RenameBeside(const Target& target, const char* from, const char* to) {
+    const Beside source(target, from);
+    const Beside destination(target, to);
+    return Retrying([&] {
+        return Sys().moveFile(source.wide, destination.wide,
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    });
+}
+
+int RemoveBeside(const Target& target, const char* name) {
+    const Beside path(target, name);
+    return Retrying([&] { return Sys().deleteFile(path.wide) != 0; });
+}
+
+// Every rename is written through.
+void FlushDirectory(const Target&) {}
+
+void SleepMs(int ms) {
+    Sys().sleep(static_cast<DWORD>(ms));
+}
+
+void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+                 void* context) {
+    struct Narrow {
+        void (*visit)(const char*, void*);
+        void* context;
+    } narrow{visit, context};
+    const Beside pattern(target, "*");
+    Sys().listDir(
+        pattern.wide,
+        [](const wchar_t* name, void* to) {
+            char utf8[kMaxName];
+            const auto* n = static_cast<Narrow*>(to);
+            if (::WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, kMaxName, nullptr, nullptr)) {
+                n->visit(utf8, n->context);
+            }
+        },
+        &narrow);
+}
+
+}  // namespace file_replace

@@ -1,0 +1,360 @@
+// The one replace procedure: new files created exclusively under unpredictable names beside
+// the target, each complete with its owner and bits and flushed before a rename publishes it,
+// the copy of the original renamed to FILE.bak before the new file to FILE.
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "platform.h"
+#include "temp_name.h"
+
+namespace file_replace {
+namespace {
+
+constexpr int kNameTries = 100;
+constexpr int kAdoptTries = 10;
+constexpr int kLockPollMs = 20;
+constexpr std::uint32_t kSetIdBits = 06000;
+constexpr std::uint32_t kSticky = 01000;
+constexpr std::uint32_t kOthersWrite = 02;
+
+// A file this run created beside the target, removed again unless released.
+class TempFile {
+  public:
+    explicit TempFile(const Target& target) : target_(target) {}
+    ~TempFile() { Remove(); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int Create(const Like& like) {
+        const long limit = NameMax(target_);
+        for (int attempt = 0; attempt < kNameTries; ++attempt) {
+            unsigned char random[kTempRandomChars];
+            if (!RandomBytes(random, sizeof random)) {
+                return kIoError;
+            }
+            if (!TempName(target_.name, random,
+                          static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1), name_)) {
+                return kNameTooLong;
+            }
+            const int code = CreateExclusive(target_, name_, like, &handle_);
+            if (code != kTaken) {
+                if (code != 0) {
+                    name_[0] = '\0';
+                }
+                return code;
+            }
+        }
+        name_[0] = '\0';
+        return kTaken;
+    }
+
+    Handle handle() const { return handle_; }
+    const char* name() const { return name_; }
+    Handle TakeHandle() { return std::exchange(handle_, Target::kNone); }
+    void Close() {
+        if (handle_ != Target::kNone) {
+            CloseHandleOf(std::exchange(handle_, Target::kNone));
+        }
+    }
+    void Release() { name_[0] = '\0'; }
+    // A name that could not be removed is told in `error`.
+    void Remove(Error* error = nullptr) {
+        Close();
+        if (name_[0] != '\0') {
+            const int code = RemoveBeside(target_, name_);
+            if (code != 0 && error != nullptr) {
+                char* left = error->leftCode == 0 ? error->name : error->other;
+                error->leftCode = code;
+                std::snprintf(left, kMaxName, "%s", name_);
+            }
+            name_[0] = '\0';
+        }
+    }
+
+  private:
+    const Target& target_;
+    Handle handle_ = Target::kNone;
+    char name_[kMaxName] = {};
+};
+
+int WriteAll(Handle handle, const void* bytes, std::size_t size) {
+    const auto* at = static_cast<const unsigned char*>(bytes);
+    for (std::size_t done = 0; done < size;) {
+        std::size_t n = 0;
+        if (const int code = WriteSome(handle, at + done, size - done, &n); code != 0) {
+            return code;
+        }
+        done += n;
+    }
+    return 0;
+}
+
+// Writes a new file beside the target, with the given owner and bits, flushed to disk.
+Error WriteBeside(const void* bytes, std::size_t size, const Like& like, Step step,
+                  TempFile* temp) {
+    if (const int code = temp->Create(like); code != 0) {
+        return Fail(Step::kCreate, code);
+    }
+    if (const int code = WriteAll(temp->handle(), bytes, size); code != 0) {
+        return Fail(step, code);
+    }
+    if (const Error error = SetLike(temp->handle(), like, step); !error.ok()) {
+        return error;
+    }
+    const int code = Flush(temp->handle());
+    return code == 0 ? Error{} : Fail(step, code);
+}
+
+Like LikeTarget(const Target& target) {
+    return {target.exists, target.owner, target.group, target.mode};
+}
+
+// In a sticky world-writable directory, a file of another user is theirs to change.
+bool Foreign(const Target& target, std::uint32_t owner) {
+    const std::uint32_t shared = kSticky | kOthersWrite;
+    return (target.dirMode & shared) == shared && owner != Caller() && owner != target.dirOwner;
+}
+
+// In a sticky directory only root, the directory's owner and the file's may rename over it:
+// found out before anything is written, not after FILE.bak is replaced.
+bool MayNotRename(const Target& target, std::uint32_t owner) {
+    const std::uint32_t caller = Caller();
+    return (target.dirMode & kSticky) != 0 && caller != 0 && caller != owner &&
+           caller != target.dirOwner;
+}
+
+// Whether the name still holds the file that was read.
+Error Confirm(const Target& target) {
+    Look look;
+    if (const int code = LookAt(target, target.name, &look); code != 0) {
+        return Fail(Step::kChanged, code);
+    }
+    return IsTheFileRead(target, look) ? Error{}
+                                       : Fail(Step::kChanged, look.exists ? 0 : kNotFound);
+}
+
+bool BackupName(const Target& target, char* out) {
+    return std::snprintf(out, kMaxName, "%s.bak", target.name) < static_cast<int>(kMaxName);
+}
+
+// The failure, with every name this run made removed, or named when it could not be.
+Error Cleaned(Error error, TempFile* a, TempFile* b = nullptr) {
+    a->Remove(&error);
+    if (b != nullptr) {
+        b->Remove(&error);
+    }
+    return error;
+}
+
+// A temporary name of the target's: its whole name, a dot, the random characters, ".tmp".
+bool IsTempOf(const char* name, const char* of) {
+    const std::size_t length = std::strlen(of);
+    const char* random = name + length + 1;
+    if (std::strncmp(name, of, length) != 0 || name[length] != '.' ||
+        std::strlen(random) != kTempRandomChars + 4 ||
+        std::strcmp(random + kTempRandomChars, ".tmp") != 0) {
+        return false;
+    }
+    return std::strspn(random, "0123456789abcdefghijklmnopqrstuvwxyz") == kTempRandomChars;
+}
+
+// Removes what killed runs left; the ones that stay are counted in `error`.
+void RemoveStrays(const Target& target, Error* error) {
+    struct Found {
+        const Target& target;
+        Error* error;
+    } found{target, error};
+    ForEachName(
+        target,
+        [](const char* name, void* context) {
+            auto* f = static_cast<Found*>(context);
+            Look look;
+            if (IsTempOf(name, f->target.name) && LookAt(f->target, name, &look) == 0 &&
+                look.regular && RemoveBeside(f->target, name) != 0) {
+                ++f->error->strays;
+            }
+        },
+        &found);
+}
+
+}  // namespace
+
+bool IsTheFileRead(const Target& target, const Look& look) {
+    return target.exists && look.exists && look.device == target.device &&
+           look.inode == target.inode;
+}
+
+Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t* got) {
+    *got = 0;
+    while (*got < limit) {
+        std::size_t n = 0;
+        if (const int code =
+                ReadSome(target.file, static_cast<unsigned char*>(bytes) + *got, limit - *got, &n);
+            code != 0) {
+            return Fail(Step::kRead, code);
+        }
+        if (n == 0) {
+            break;
+        }
+        *got += n;
+    }
+    return {};
+}
+
+Error OpenLocked(const char* path, int waitMs, Target* target) {
+    for (int waited = 0;; waited += kLockPollMs) {
+        Target opened;
+        if (const Error error = Open(path, Access::kChange, &opened); !error.ok()) {
+            return error;
+        }
+        char backup[kMaxName];
+        if (!BackupName(opened, backup)) {
+            return Fail(Step::kOpen, kNameTooLong);
+        }
+        // Its lock is this file's own lock: no other run is to be waited for.
+        Look look;
+        if (LookAt(opened, backup, &look) == 0 && IsTheFileRead(opened, look)) {
+            return Fail(Step::kBackupIsFile, 0);
+        }
+        bool held = false;
+        if (const Error error = LockBoth(&opened, backup, &held); !error.ok()) {
+            return error;
+        }
+        if (held && Confirm(opened).ok()) {
+            *target = std::move(opened);
+            return {};
+        }
+        if (waited >= waitMs) {
+            return Fail(Step::kBusy, 0);
+        }
+        SleepMs(kLockPollMs);
+    }
+}
+
+Error Replace(Target* target, const void* bytes, std::size_t size) {
+    if (target->exists && Foreign(*target, target->owner)) {
+        return Fail(Step::kOpen, kDenied);
+    }
+    if (const int code = CheckDirectory(*target); code != 0) {
+        return Fail(Step::kOpen, code);
+    }
+    TempFile fresh(*target);
+    Like like = LikeTarget(*target);
+    if (const Error error = WriteBeside(bytes, size, like, Step::kWriteNew, &fresh); !error.ok()) {
+        return Cleaned(error, &fresh);
+    }
+    // Another run of this user may have put its own file there meanwhile: the new one takes
+    // its owner and bits, never a set-ID bit. Anything else there is refused.
+    for (int tries = 0;; ++tries) {
+        Look look;
+        if (const int code = LookAt(*target, target->name, &look); code != 0) {
+            return Cleaned(Fail(Step::kChanged, code), &fresh);
+        }
+        if (!look.exists || IsTheFileRead(*target, look)) {
+            break;
+        }
+        if (!look.regular || tries == kAdoptTries || Foreign(*target, look.owner)) {
+            return Cleaned(Fail(Step::kChanged, 0), &fresh);
+        }
+        like = {true, look.owner, look.group, look.mode & ~kSetIdBits};
+        target->exists = true;
+        target->device = look.device;
+        target->inode = look.inode;
+        if (const Error error = SetLike(fresh.handle(), like, Step::kWriteNew); !error.ok()) {
+            return Cleaned(error, &fresh);
+        }
+    }
+    if (kCloseBeforeRename) {
+        fresh.Close();
+        CloseHandleOf(std::exchange(target->file, Target::kNone));
+    }
+    if (const int code = RenameBeside(*target, fresh.name(), target->name); code != 0) {
+        return Cleaned(Fail(Step::kInstallNew, code), &fresh);
+    }
+    fresh.Release();
+    FlushDirectory(*target);
+    return {};
+}
+
+Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t originalSize,
+                           const void* updated, std::size_t updatedSize) {
+    char backup[kMaxName];
+    if (!BackupName(*target, backup)) {
+        return Fail(Step::kBackupOpen, kNameTooLong);
+    }
+    if (const int code = CheckDirectory(*target); code != 0) {
+        return Fail(Step::kOpen, code);
+    }
+    // FILE.bak may be replaced: none, a link (the name is replaced, not followed), or a
+    // regular file this user could open for writing.
+    Look look;
+    if (const int code = LookAt(*target, backup, &look); code != 0) {
+        return Fail(Step::kBackupOpen, code);
+    }
+    if (IsTheFileRead(*target, look)) {
+        return Fail(Step::kBackupIsFile, 0);
+    }
+    if (MayNotRename(*target, target->owner)) {
+        return Fail(Step::kInstallNew, kNotPermitted);
+    }
+    if (look.exists && MayNotRename(*target, look.owner)) {
+        return Fail(Step::kInstallBackup, kNotPermitted);
+    }
+    if (look.exists && !look.link) {
+        if (!look.regular) {
+            return Fail(Step::kBackupOpen, look.directory ? kIsDirectory : 0);
+        }
+        if (const int code = MayReplace(*target, backup); code != 0) {
+            return Fail(Step::kBackupOpen, code);
+        }
+    }
+    Error strays;
+    RemoveStrays(*target, &strays);
+    const auto told = [&strays](Error error) {
+        error.strays = strays.strays;
+        return error;
+    };
+    const Like like = LikeTarget(*target);
+    TempFile copy(*target);
+    TempFile fresh(*target);
+    Error error = WriteBeside(original, originalSize, like, Step::kWriteBackup, &copy);
+    if (error.ok()) {
+        error = WriteBeside(updated, updatedSize, like, Step::kWriteNew, &fresh);
+    }
+    if (error.ok()) {
+        error = Confirm(*target);
+    }
+    if (!error.ok()) {
+        return told(Cleaned(error, &copy, &fresh));
+    }
+    if (kCloseBeforeRename) {
+        copy.Close();
+        fresh.Close();
+        CloseHandleOf(std::exchange(target->file, Target::kNone));
+    }
+    if (const int code = KeepLocked(target, copy.TakeHandle()); code != 0) {
+        return told(Cleaned(Fail(Step::kLock, code), &copy, &fresh));
+    }
+    if (const int code = RenameBeside(*target, copy.name(), backup); code != 0) {
+        return told(Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh));
+    }
+    copy.Release();
+    // FILE.bak holds the original on disk before FILE stops holding it.
+    FlushDirectory(*target);
+    error = Confirm(*target);
+    if (error.ok()) {
+        if (const int code = RenameBeside(*target, fresh.name(), target->name); code != 0) {
+            error = Fail(Step::kInstallNew, code);
+        }
+    }
+    if (!error.ok()) {
+        error.backupReplaced = true;
+        return told(Cleaned(error, &fresh));
+    }
+    fresh.Release();
+    FlushDirectory(*target);
+    return told({});
+}
+
+}  // namespace file_replace
