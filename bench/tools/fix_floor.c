@@ -14,7 +14,7 @@
 enum { kImageBytes = 909 };
 static const int kOpenFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
-/* A new file beside FILE, left open: the copy stays locked until the process ends. */
+/* A new file beside FILE, left open as permatool leaves it; the copy stays locked. */
 static int WriteNew(int dir, const char* name, const unsigned char* bytes,
                     const struct stat* like) {
     const int fd = openat(dir, name, O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
@@ -42,9 +42,9 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     const int older = openat(dir, backup, O_RDONLY | kOpenFlags);
-    unsigned char image[kImageBytes];
+    unsigned char image[kImageBytes + 1];  // one more, as permatool reads to see a longer file
     if ((older >= 0 && flock(older, LOCK_EX | LOCK_NB) != 0) ||
-        read(lock, image, kImageBytes) != kImageBytes) {
+        read(lock, image, sizeof image) != kImageBytes) {
         return 2;
     }
     unsigned char fixed[kImageBytes];
@@ -54,11 +54,11 @@ int main(int argc, char* argv[]) {
     fixed[kImageBytes - 1] ^= 1;
     const int kept = WriteNew(dir, copy, image, &like);
     const int made = kept < 0 ? -1 : WriteNew(dir, fresh, fixed, &like);
-    if (made < 0 || close(made) != 0 || flock(kept, LOCK_EX | LOCK_NB) != 0) {
+    if (made < 0 || flock(kept, LOCK_EX | LOCK_NB) != 0) {
         return 2;
     }
     if (renameat(dir, copy, dir, backup) != 0 || fsync(dir) != 0 ||
-        renameat(dir, fresh, dir, file) != 0 || fsync(dir) != 0) {
+        renameat(dir, fresh, dir, file) != 0 || fsync(dir) != 0 || close(made) != 0) {
         return 4;
     }
     printf("%s: checksum set to 0 (was 1); original kept as %s\n", file, backup);
