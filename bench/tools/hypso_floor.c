@@ -1,12 +1,16 @@
 /* The least a durable table write can cost: the durable steps hypso takes, and nothing
- * else. Writes SIZE bytes to a new file beside NAME, flushes it, renames it over NAME and
- * flushes the directory.
+ * else. Opens the directory and NAME in it, writes SIZE bytes to a new file beside NAME,
+ * gives it NAME's owner and bits, flushes it, renames it over NAME and flushes the
+ * directory. NAME exists, as it does when hypso replaces its table.
  *   hypso_floor NAME SIZE */
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+static const int kOpenFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 
 int main(int argc, char* argv[]) {
     if (argc != 3) {
@@ -21,14 +25,20 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     memset(text, '7', size);
-    const int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 || write(fd, text, size) != (ssize_t)size || fsync(fd) != 0 || close(fd) != 0 ||
-        rename(temp, name) != 0) {
-        unlink(temp);
+    const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int old = dir < 0 ? -1 : openat(dir, name, O_WRONLY | kOpenFlags);
+    struct stat like;
+    if (old < 0 || fstat(old, &like) != 0) {
         return 1;
     }
-    const int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || fsync(dir) != 0 || close(dir) != 0) {
+    const int fd = openat(dir, temp, O_RDWR | O_CREAT | O_EXCL | kOpenFlags, 0600);
+    if (fd < 0 || write(fd, text, size) != (ssize_t)size ||
+        fchown(fd, like.st_uid, like.st_gid) != 0 || fchmod(fd, like.st_mode & 07777) != 0 ||
+        fsync(fd) != 0 || renameat(dir, temp, dir, name) != 0) {
+        unlinkat(dir, temp, 0);
+        return 1;
+    }
+    if (fsync(dir) != 0 || close(fd) != 0 || close(old) != 0 || close(dir) != 0) {
         return 1;
     }
     free(text);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints how far hypso and `permatool fix` are from C floors that take the same durable
-# steps (hypso: temporary file, write, fsync, rename, directory fsync; fix: lock, backup
-# copy and new file each flushed, link of the older backup, two renames, directory flush),
+# steps (hypso: temporary file, write, fsync, rename, directory fsync; fix: FILE and an older
+# FILE.bak locked, backup copy and new file each given owner and bits and flushed, the copy
+# renamed to FILE.bak and the directory flushed, then the new file to FILE and again),
 # as ratios of whole-process wall times measured in turn, with the file system they ran on.
 # Not a test: the ratios depend on the machine and its load.
 #   bench/tools/run.sh [BUILD_DIR [WORK_DIR [PAIRS]]]
@@ -36,7 +37,7 @@ echo -n "hypso/floor: "
 "$work/bin/pair_timer" "$pairs" -- "$hypso" 15 -- "$work/bin/hypso_floor" hypso15.txt "$size"
 
 # fix writes only when the checksum is wrong, so each run starts from the same bad image;
-# an older FILE.bak is there from the second run on, as in everyday use.
+# an older FILE.bak is there from the second run on, as in everyday use, and is replaced.
 cd "$work/fix"
 head -c 909 /dev/zero >bad.img
 printf '\001' | dd of=bad.img bs=1 seek=100 conv=notrunc status=none
