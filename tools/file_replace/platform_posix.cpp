@@ -191,15 +191,7 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
 }
 
 int OpenFlags(Access access) {
-    switch (access) {
-        case Access::kRead:
-            return O_RDONLY;
-        case Access::kChange:
-            return O_RDWR;
-        case Access::kOutput:
-            break;
-    }
-    return O_WRONLY;
+    return access == Access::kRead ? O_RDONLY : access == Access::kChange ? O_RDWR : O_WRONLY;
 }
 
 Error OpenOnce(const char* path, Access access, Target* target) {
@@ -329,10 +321,6 @@ int MayReplace(const Target& target, const char* name) {
 
 long NameMax(const Target& target) {
     return Sys().nameMax(Dir(target));
-}
-
-bool RandomBytes(unsigned char* bytes, std::size_t size) {
-    return Sys().random(bytes, size);
 }
 
 int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle) {

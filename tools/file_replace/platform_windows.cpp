@@ -286,15 +286,11 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     // Held: the name may hold another file by now, which the caller's look then finds.
     const HANDLE handle =
         Sys().createFile(Wide(target->path).text, GENERIC_READ, kShareAll, OPEN_EXISTING, 0);
+    target->file = reinterpret_cast<Handle>(handle);  // kNone when it failed
     BY_HANDLE_FILE_INFORMATION info;
     if (handle == INVALID_HANDLE_VALUE || !Sys().getFileInformation(handle, &info)) {
-        const int code = LastCode();
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandleOf(reinterpret_cast<Handle>(handle));
-        }
-        return Fail(Step::kOpen, code);
+        return Fail(Step::kOpen, LastCode());
     }
-    target->file = reinterpret_cast<Handle>(handle);
     *held = info.dwVolumeSerialNumber == target->device && FileIndex(info) == target->inode;
     target->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     return {};
@@ -346,10 +342,6 @@ long NameMax(const Target&) {
     return 255;
 }
 
-bool RandomBytes(unsigned char* bytes, std::size_t size) {
-    return Sys().random(bytes, size);
-}
-
 int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle) {
     const Beside path(target, name);
     const DWORD attributes = like.keep && like.mode != 0 ? like.mode : FILE_ATTRIBUTE_NORMAL;
@@ -395,11 +387,8 @@ void CloseHandleOf(Handle handle) {
     Sys().closeHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-// The lock files hold FILE.bak already.
-int KeepLocked(Target*, Handle copy) {
-    if (copy != Target::kNone) {
-        CloseHandleOf(copy);
-    }
+// The lock files hold FILE.bak already; the copy was closed before the renames.
+int KeepLocked(Target*, Handle) {
     return 0;
 }
 
