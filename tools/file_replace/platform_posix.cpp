@@ -59,10 +59,6 @@ bool Copy(const char* text, std::size_t length, char* out, std::size_t size) {
     return true;
 }
 
-bool SharedDir(const struct stat& dir) {
-    return (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-}
-
 void Fill(const struct stat& st, Look* look) {
     look->exists = true;
     look->regular = S_ISREG(st.st_mode);
@@ -255,7 +251,8 @@ Error LockFd(int fd, bool* held) {
 }  // namespace
 
 bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller) {
-    return !SharedDir(dir) || link.st_uid == caller || link.st_uid == dir.st_uid;
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == caller || link.st_uid == dir.st_uid;
 }
 
 Error Open(const char* path, Access access, Target* target) {

@@ -84,15 +84,7 @@ struct Beside {
 };
 
 bool EqualsIgnoringCase(const char* a, std::size_t length, const char* b) {
-    if (std::strlen(b) != length) {
-        return false;
-    }
-    for (std::size_t k = 0; k < length; ++k) {
-        if ((a[k] | 0x20) != (b[k] | 0x20)) {
-            return false;
-        }
-    }
-    return true;
+    return std::strlen(b) == length && ::_strnicmp(a, b, length) == 0;
 }
 
 // A device name (CON, NUL, COM1...), with or without an extension.
