@@ -233,19 +233,20 @@ Error OpenOnce(const char* path, Access access, Target* target) {
     return {};
 }
 
+// A call a signal interrupted is made again.
+template <typename Call>
+auto Retried(Call call) {
+    auto result = call();
+    while (result < 0 && errno == EINTR) {
+        result = call();
+    }
+    return result;
+}
+
 // Takes the lock on `fd`; `held` is false when another run has it.
 Error LockFd(int fd, bool* held) {
-    *held = false;
-    while (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            return {};
-        }
-        if (errno != EINTR) {
-            return Fail(Step::kLock, Errno());
-        }
-    }
-    *held = true;
-    return {};
+    *held = Retried([fd] { return Sys().flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+    return *held || errno == EWOULDBLOCK ? Error{} : Fail(Step::kLock, Errno());
 }
 
 }  // namespace
@@ -331,29 +332,15 @@ int CreateExclusive(const Target& target, const char* name, const Like& like, Ha
 }
 
 int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got) {
-    for (;;) {
-        const ssize_t n = Sys().read(static_cast<int>(handle), bytes, size);
-        if (n >= 0) {
-            *got = static_cast<std::size_t>(n);
-            return 0;
-        }
-        if (errno != EINTR) {
-            return Errno();
-        }
-    }
+    const ssize_t n = Retried([&] { return Sys().read(static_cast<int>(handle), bytes, size); });
+    *got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n >= 0 ? 0 : Errno();
 }
 
 int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* done) {
-    for (;;) {
-        const ssize_t n = Sys().write(static_cast<int>(handle), bytes, size);
-        if (n > 0) {
-            *done = static_cast<std::size_t>(n);
-            return 0;
-        }
-        if (n == 0 || errno != EINTR) {
-            return n == 0 ? EIO : Errno();
-        }
-    }
+    const ssize_t n = Retried([&] { return Sys().write(static_cast<int>(handle), bytes, size); });
+    *done = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n > 0 ? 0 : n == 0 ? EIO : Errno();
 }
 
 // A user who may not give the file away owns the new one, as with any editor, unless a
