@@ -103,12 +103,11 @@ Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t
 // owner is never written nor taken as a model.
 Error Replace(Target* target, const void* bytes, std::size_t size);
 
-// Replaces the file with `updated` and its FILE.bak with `original` (what it holds now),
-// first removing the temporary files a killed run left beside it: only a run holding the
-// lock makes those names, and this one holds it.
-// both with the file's owner, group and permission bits. Both are complete on disk before
-// either name changes, and FILE.bak is renamed first: the original is under FILE or FILE.bak
-// at every moment. On failure FILE and FILE.bak are as they were unless `backupReplaced`.
+// Replaces the file with `updated` and its FILE.bak with `original` (what it holds now), both
+// with the file's owner, group and permission bits, first removing the temporary files a
+// killed run left beside it (only a run holding the lock makes those names). Both are complete on
+// disk before either name changes, and FILE.bak is renamed first: the original is under FILE or
+// FILE.bak at every moment. On failure FILE and FILE.bak are as they were unless `backupReplaced`.
 Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t originalSize,
                            const void* updated, std::size_t updatedSize);
 

@@ -60,7 +60,6 @@ int CheckDirectory(const Target& target);
 // FILE.bak, a regular file, may be replaced where opening it for writing would succeed.
 int MayReplace(const Target& target, const char* name);
 long NameMax(const Target& target);
-bool RandomBytes(unsigned char* bytes, std::size_t size);
 // Creates `name` beside the target, failing with kTaken when it exists.
 int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle);
 int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got);
@@ -80,8 +79,6 @@ void ForEachName(const Target& target, void (*visit)(const char* name, void* con
                  void* context);
 // Locks FILE and FILE.bak; `held` false when another run has either.
 Error LockBoth(Target* target, const char* backup, bool* held);
-
-bool IsTheFileRead(const Target& target, const Look& look);
 
 #ifndef _WIN32
 // Whether `caller` may follow the link `link` found in `dir`: the kernel's protected-link

@@ -59,10 +59,6 @@ bool Copy(const char* text, std::size_t length, char* out, std::size_t size) {
     return true;
 }
 
-bool SharedDir(const struct stat& dir) {
-    return (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-}
-
 void Fill(const struct stat& st, Look* look) {
     look->exists = true;
     look->regular = S_ISREG(st.st_mode);
@@ -191,15 +187,7 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
 }
 
 int OpenFlags(Access access) {
-    switch (access) {
-        case Access::kRead:
-            return O_RDONLY;
-        case Access::kChange:
-            return O_RDWR;
-        case Access::kOutput:
-            break;
-    }
-    return O_WRONLY;
+    return access == Access::kRead ? O_RDONLY : access == Access::kChange ? O_RDWR : O_WRONLY;
 }
 
 Error OpenOnce(const char* path, Access access, Target* target) {
@@ -245,25 +233,27 @@ Error OpenOnce(const char* path, Access access, Target* target) {
     return {};
 }
 
+// A call a signal interrupted is made again.
+template <typename Call>
+auto Retried(Call call) {
+    auto result = call();
+    while (result < 0 && errno == EINTR) {
+        result = call();
+    }
+    return result;
+}
+
 // Takes the lock on `fd`; `held` is false when another run has it.
 Error LockFd(int fd, bool* held) {
-    *held = false;
-    while (Sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            return {};
-        }
-        if (errno != EINTR) {
-            return Fail(Step::kLock, Errno());
-        }
-    }
-    *held = true;
-    return {};
+    *held = Retried([fd] { return Sys().flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+    return *held || errno == EWOULDBLOCK ? Error{} : Fail(Step::kLock, Errno());
 }
 
 }  // namespace
 
 bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller) {
-    return !SharedDir(dir) || link.st_uid == caller || link.st_uid == dir.st_uid;
+    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == caller || link.st_uid == dir.st_uid;
 }
 
 Error Open(const char* path, Access access, Target* target) {
@@ -331,10 +321,6 @@ long NameMax(const Target& target) {
     return Sys().nameMax(Dir(target));
 }
 
-bool RandomBytes(unsigned char* bytes, std::size_t size) {
-    return Sys().random(bytes, size);
-}
-
 int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle) {
     const int fd = Sys().openat(Dir(target), name, O_RDWR | O_CREAT | O_EXCL | kOpenFlags,
                                 like.keep ? kPrivateMode : kNewFileMode);
@@ -346,29 +332,15 @@ int CreateExclusive(const Target& target, const char* name, const Like& like, Ha
 }
 
 int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got) {
-    for (;;) {
-        const ssize_t n = Sys().read(static_cast<int>(handle), bytes, size);
-        if (n >= 0) {
-            *got = static_cast<std::size_t>(n);
-            return 0;
-        }
-        if (errno != EINTR) {
-            return Errno();
-        }
-    }
+    const ssize_t n = Retried([&] { return Sys().read(static_cast<int>(handle), bytes, size); });
+    *got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n >= 0 ? 0 : Errno();
 }
 
 int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* done) {
-    for (;;) {
-        const ssize_t n = Sys().write(static_cast<int>(handle), bytes, size);
-        if (n > 0) {
-            *done = static_cast<std::size_t>(n);
-            return 0;
-        }
-        if (n == 0 || errno != EINTR) {
-            return n == 0 ? EIO : Errno();
-        }
-    }
+    const ssize_t n = Retried([&] { return Sys().write(static_cast<int>(handle), bytes, size); });
+    *done = n > 0 ? static_cast<std::size_t>(n) : 0;
+    return n > 0 ? 0 : n == 0 ? EIO : Errno();
 }
 
 // A user who may not give the file away owns the new one, as with any editor, unless a

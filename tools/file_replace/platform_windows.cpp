@@ -84,15 +84,7 @@ struct Beside {
 };
 
 bool EqualsIgnoringCase(const char* a, std::size_t length, const char* b) {
-    if (std::strlen(b) != length) {
-        return false;
-    }
-    for (std::size_t k = 0; k < length; ++k) {
-        if ((a[k] | 0x20) != (b[k] | 0x20)) {
-            return false;
-        }
-    }
-    return true;
+    return std::strlen(b) == length && ::_strnicmp(a, b, length) == 0;
 }
 
 // A device name (CON, NUL, COM1...), with or without an extension.
@@ -286,15 +278,11 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     // Held: the name may hold another file by now, which the caller's look then finds.
     const HANDLE handle =
         Sys().createFile(Wide(target->path).text, GENERIC_READ, kShareAll, OPEN_EXISTING, 0);
+    target->file = reinterpret_cast<Handle>(handle);  // kNone when it failed
     BY_HANDLE_FILE_INFORMATION info;
     if (handle == INVALID_HANDLE_VALUE || !Sys().getFileInformation(handle, &info)) {
-        const int code = LastCode();
-        if (handle != INVALID_HANDLE_VALUE) {
-            CloseHandleOf(reinterpret_cast<Handle>(handle));
-        }
-        return Fail(Step::kOpen, code);
+        return Fail(Step::kOpen, LastCode());
     }
-    target->file = reinterpret_cast<Handle>(handle);
     *held = info.dwVolumeSerialNumber == target->device && FileIndex(info) == target->inode;
     target->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
     return {};
@@ -346,10 +334,6 @@ long NameMax(const Target&) {
     return 255;
 }
 
-bool RandomBytes(unsigned char* bytes, std::size_t size) {
-    return Sys().random(bytes, size);
-}
-
 int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle) {
     const Beside path(target, name);
     const DWORD attributes = like.keep && like.mode != 0 ? like.mode : FILE_ATTRIBUTE_NORMAL;
@@ -395,11 +379,8 @@ void CloseHandleOf(Handle handle) {
     Sys().closeHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-// The lock files hold FILE.bak already.
-int KeepLocked(Target*, Handle copy) {
-    if (copy != Target::kNone) {
-        CloseHandleOf(copy);
-    }
+// The lock files hold FILE.bak already; the copy was closed before the renames.
+int KeepLocked(Target*, Handle) {
     return 0;
 }
 

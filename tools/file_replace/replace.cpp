@@ -30,7 +30,7 @@ class TempFile {
         const long limit = NameMax(target_);
         for (int attempt = 0; attempt < kNameTries; ++attempt) {
             unsigned char random[kTempRandomChars];
-            if (!RandomBytes(random, sizeof random)) {
+            if (!Sys().random(random, sizeof random)) {
                 return kIoError;
             }
             if (!TempName(target_.name, random,
@@ -124,6 +124,11 @@ bool MayNotRename(const Target& target, std::uint32_t owner) {
            caller != target.dirOwner;
 }
 
+bool IsTheFileRead(const Target& target, const Look& look) {
+    return target.exists && look.exists && look.device == target.device &&
+           look.inode == target.inode;
+}
+
 // Whether the name still holds the file that was read.
 Error Confirm(const Target& target) {
     Look look;
@@ -179,11 +184,6 @@ void RemoveStrays(const Target& target, Error* error) {
 }
 
 }  // namespace
-
-bool IsTheFileRead(const Target& target, const Look& look) {
-    return target.exists && look.exists && look.device == target.device &&
-           look.inode == target.inode;
-}
 
 Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t* got) {
     *got = 0;

@@ -67,6 +67,25 @@ bool Random(unsigned char* bytes, std::size_t size) {
     return true;
 }
 
+// The reasons users meet most read as on the other platforms.
+struct Known {
+    DWORD code;
+    const char* text;
+};
+constexpr Known kKnownCodes[] = {
+    {ERROR_FILE_NOT_FOUND, "No such file or directory"},
+    {ERROR_PATH_NOT_FOUND, "No such file or directory"},
+    {ERROR_ACCESS_DENIED, "Permission denied"},
+    {ERROR_FILE_EXISTS, "File exists"},
+    {ERROR_ALREADY_EXISTS, "File exists"},
+    {ERROR_DISK_FULL, "No space left on device"},
+    {ERROR_HANDLE_DISK_FULL, "No space left on device"},
+    {ERROR_FILENAME_EXCED_RANGE, "File name too long"},
+    {ERROR_SHARING_VIOLATION, "in use by another program"},
+    {ERROR_LOCK_VIOLATION, "in use by another program"},
+    {ERROR_DIRECTORY, "Is a directory"},
+};
+
 }  // namespace
 
 const SysCalls kSystemCalls = {
@@ -80,41 +99,12 @@ const SysCalls kSystemCalls = {
 
 const SysCalls* gSysCalls = &kSystemCalls;
 
-// The reasons users meet most read as on the other platforms.
 void DescribeCode(int code, char* text, std::size_t size) {
-    const char* known = nullptr;
-    switch (static_cast<DWORD>(code)) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            known = "No such file or directory";
-            break;
-        case ERROR_ACCESS_DENIED:
-            known = "Permission denied";
-            break;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            known = "File exists";
-            break;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            known = "No space left on device";
-            break;
-        case ERROR_FILENAME_EXCED_RANGE:
-            known = "File name too long";
-            break;
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            known = "in use by another program";
-            break;
-        case ERROR_DIRECTORY:
-            known = "Is a directory";
-            break;
-        default:
-            break;
-    }
-    if (known != nullptr) {
-        std::snprintf(text, size, "%s", known);
-        return;
+    for (const Known& known : kKnownCodes) {
+        if (known.code == static_cast<DWORD>(code)) {
+            std::snprintf(text, size, "%s", known.text);
+            return;
+        }
     }
     wchar_t wide[512];
     const DWORD n =
