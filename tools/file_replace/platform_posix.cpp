@@ -216,16 +216,14 @@ Error OpenOnce(const char* path, Access access, Target* target) {
     if (Sys().fstat(fd.get(), &now) != 0) {
         return Fail(Step::kOpen, Errno());
     }
-    Look look;
-    Fill(now, &look);
-    if (!look.regular || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+    if (!S_ISREG(now.st_mode) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
         return Fail(Step::kChanged, 0);
     }
-    opened.device = look.device;
-    opened.inode = look.inode;
-    opened.mode = look.mode;
-    opened.owner = look.owner;
-    opened.group = look.group;
+    opened.device = static_cast<std::uint64_t>(now.st_dev);
+    opened.inode = static_cast<std::uint64_t>(now.st_ino);
+    opened.mode = now.st_mode & 07777;
+    opened.owner = now.st_uid;
+    opened.group = now.st_gid;
     opened.links = static_cast<std::uint32_t>(now.st_nlink);
     opened.size = static_cast<std::uint64_t>(now.st_size);
     opened.file = fd.Release();

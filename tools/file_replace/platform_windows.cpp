@@ -35,6 +35,14 @@ struct Wide {
     wchar_t text[kMaxPath];
 };
 
+std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+}
+
+DWORD Piece(std::size_t size) {
+    return size < kMaxPiece ? static_cast<DWORD>(size) : kMaxPiece;
+}
+
 int LastCode() {
     return static_cast<int>(Sys().getLastError());
 }
@@ -72,15 +80,15 @@ std::size_t DirectoryLength(const char* path) {
 
 // The path of `name` in the target's directory.
 struct Beside {
-    Beside(const Target& target, const char* name) {
-        char text[kMaxPath];
-        std::snprintf(text, sizeof text, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
+    static const char* Join(const Target& target, const char* name, char* text) {
+        std::snprintf(text, kMaxPath, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
                       target.path, name);
-        if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, kMaxPath) == 0) {
-            wide[0] = L'\0';
-        }
+        return text;
     }
-    wchar_t wide[kMaxPath];
+    Beside(const Target& target, const char* name) : path(Join(target, name, text)) {}
+    char text[kMaxPath];
+    Wide path;
+    const wchar_t* wide = path.text;
 };
 
 bool EqualsIgnoringCase(const char* a, std::size_t length, const char* b) {
@@ -238,7 +246,7 @@ Error Open(const char* path, Access access, Target* target) {
         return Fail(Step::kOpen, LastCode());
     }
     opened.exists = true;
-    opened.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    opened.size = SizeOf(info);
     opened.links = info.nNumberOfLinks;
     opened.device = info.dwVolumeSerialNumber;
     opened.inode = FileIndex(info);
@@ -284,7 +292,7 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
         return Fail(Step::kOpen, LastCode());
     }
     *held = info.dwVolumeSerialNumber == target->device && FileIndex(info) == target->inode;
-    target->size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    target->size = SizeOf(info);
     return {};
 }
 
@@ -348,8 +356,7 @@ int CreateExclusive(const Target& target, const char* name, const Like& like, Ha
 
 int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got) {
     DWORD n = 0;
-    const DWORD piece = size < kMaxPiece ? static_cast<DWORD>(size) : kMaxPiece;
-    if (!Sys().readFile(reinterpret_cast<HANDLE>(handle), bytes, piece, &n)) {
+    if (!Sys().readFile(reinterpret_cast<HANDLE>(handle), bytes, Piece(size), &n)) {
         return LastCode();
     }
     *got = n;
@@ -358,8 +365,7 @@ int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got) {
 
 int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* done) {
     DWORD n = 0;
-    const DWORD piece = size < kMaxPiece ? static_cast<DWORD>(size) : kMaxPiece;
-    if (!Sys().writeFile(reinterpret_cast<HANDLE>(handle), bytes, piece, &n)) {
+    if (!Sys().writeFile(reinterpret_cast<HANDLE>(handle), bytes, Piece(size), &n)) {
         return LastCode();
     }
     *done = n;

@@ -17,6 +17,18 @@ constexpr int kLockPollMs = 20;
 constexpr std::uint32_t kSetIdBits = 06000;
 constexpr std::uint32_t kSticky = 01000;
 constexpr std::uint32_t kOthersWrite = 02;
+const char kTempChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+const char kTempSuffix[] = ".tmp";
+
+bool IsContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+void Close(std::intptr_t* handle) {
+    if (*handle != Target::kNone) {
+        CloseHandleOf(std::exchange(*handle, Target::kNone));
+    }
+}
 
 // A file this run created beside the target, removed again unless released.
 class TempFile {
@@ -52,11 +64,7 @@ class TempFile {
     Handle handle() const { return handle_; }
     const char* name() const { return name_; }
     Handle TakeHandle() { return std::exchange(handle_, Target::kNone); }
-    void Close() {
-        if (handle_ != Target::kNone) {
-            CloseHandleOf(std::exchange(handle_, Target::kNone));
-        }
-    }
+    void Close() { file_replace::Close(&handle_); }
     void Release() { name_[0] = '\0'; }
     // A name that could not be removed is told in `error`.
     void Remove(Error* error = nullptr) {
@@ -157,19 +165,19 @@ bool IsTempOf(const char* name, const char* of) {
     const std::size_t length = std::strlen(of);
     const char* random = name + length + 1;
     if (std::strncmp(name, of, length) != 0 || name[length] != '.' ||
-        std::strlen(random) != kTempRandomChars + 4 ||
-        std::strcmp(random + kTempRandomChars, ".tmp") != 0) {
+        std::strlen(random) != kTempRandomChars + sizeof kTempSuffix - 1 ||
+        std::strcmp(random + kTempRandomChars, kTempSuffix) != 0) {
         return false;
     }
-    return std::strspn(random, "0123456789abcdefghijklmnopqrstuvwxyz") == kTempRandomChars;
+    return std::strspn(random, kTempChars) == kTempRandomChars;
 }
 
-// Removes what killed runs left; the ones that stay are counted in `error`.
-void RemoveStrays(const Target& target, Error* error) {
+// Removes what killed runs left; the count of those that stay.
+int RemoveStrays(const Target& target) {
     struct Found {
         const Target& target;
-        Error* error;
-    } found{target, error};
+        int left;
+    } found{target, 0};
     ForEachName(
         target,
         [](const char* name, void* context) {
@@ -177,13 +185,110 @@ void RemoveStrays(const Target& target, Error* error) {
             Look look;
             if (IsTempOf(name, f->target.name) && LookAt(f->target, name, &look) == 0 &&
                 look.regular && RemoveBeside(f->target, name) != 0) {
-                ++f->error->strays;
+                ++f->left;
             }
         },
         &found);
+    return found.left;
+}
+
+// Both files written and renamed into place, once FILE.bak is known to be replaceable.
+Error WriteBoth(Target* target, const char* backup, const void* original, std::size_t originalSize,
+                const void* updated, std::size_t updatedSize) {
+    const Like like = LikeTarget(*target);
+    TempFile copy(*target);
+    TempFile fresh(*target);
+    Error error = WriteBeside(original, originalSize, like, Step::kWriteBackup, &copy);
+    if (error.ok()) {
+        error = WriteBeside(updated, updatedSize, like, Step::kWriteNew, &fresh);
+    }
+    if (error.ok()) {
+        error = Confirm(*target);
+    }
+    if (!error.ok()) {
+        return Cleaned(error, &copy, &fresh);
+    }
+    if (kCloseBeforeRename) {
+        copy.Close();
+        fresh.Close();
+        CloseHandleOf(std::exchange(target->file, Target::kNone));
+    }
+    if (const int code = KeepLocked(target, copy.TakeHandle()); code != 0) {
+        return Cleaned(Fail(Step::kLock, code), &copy, &fresh);
+    }
+    if (const int code = RenameBeside(*target, copy.name(), backup); code != 0) {
+        return Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh);
+    }
+    copy.Release();
+    // FILE.bak holds the original on disk before FILE stops holding it.
+    FlushDirectory(*target);
+    error = Confirm(*target);
+    if (error.ok()) {
+        if (const int code = RenameBeside(*target, fresh.name(), target->name); code != 0) {
+            error = Fail(Step::kInstallNew, code);
+        }
+    }
+    if (!error.ok()) {
+        error.backupReplaced = true;
+        return Cleaned(error, &fresh);
+    }
+    fresh.Release();
+    FlushDirectory(*target);
+    return {};
 }
 
 }  // namespace
+
+bool TempName(const char* name, const unsigned char* random, std::size_t nameMax, char* out) {
+    const std::size_t fixed = 1 + kTempRandomChars + (sizeof kTempSuffix - 1);
+    if (nameMax >= kMaxName) {
+        nameMax = kMaxName - 1;
+    }
+    if (fixed > nameMax) {
+        return false;
+    }
+    std::size_t keep = std::strlen(name);
+    if (keep > nameMax - fixed) {
+        keep = nameMax - fixed;
+        while (keep > 0 && IsContinuationByte(name[keep])) {
+            --keep;
+        }
+    }
+    std::memcpy(out, name, keep);
+    char* at = out + keep;
+    *at++ = '.';
+    for (std::size_t k = 0; k < kTempRandomChars; ++k) {
+        *at++ = kTempChars[random[k] % (sizeof kTempChars - 1)];
+    }
+    std::memcpy(at, kTempSuffix, sizeof kTempSuffix);
+    return true;
+}
+
+// What a target holds open is closed with it.
+Target::~Target() {
+    Close(&file);
+    for (std::intptr_t& lock : locks) {
+        Close(&lock);
+    }
+    Close(&dir);
+}
+
+Target::Target(Target&& other) noexcept {
+    *this = static_cast<Target&&>(other);
+}
+
+Target& Target::operator=(Target&& other) noexcept {
+    if (this != &other) {
+        Target dropped;  // takes what this held, and closes it
+        std::memcpy(static_cast<void*>(&dropped), this, sizeof *this);
+        std::memcpy(static_cast<void*>(this), &other, sizeof *this);
+        other.file = other.dir = kNone;
+        for (std::intptr_t& lock : other.locks) {
+            lock = kNone;
+        }
+    }
+    return *this;
+}
 
 Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t* got) {
     *got = 0;
@@ -309,52 +414,10 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
             return Fail(Step::kBackupOpen, code);
         }
     }
-    Error strays;
-    RemoveStrays(*target, &strays);
-    const auto told = [&strays](Error error) {
-        error.strays = strays.strays;
-        return error;
-    };
-    const Like like = LikeTarget(*target);
-    TempFile copy(*target);
-    TempFile fresh(*target);
-    Error error = WriteBeside(original, originalSize, like, Step::kWriteBackup, &copy);
-    if (error.ok()) {
-        error = WriteBeside(updated, updatedSize, like, Step::kWriteNew, &fresh);
-    }
-    if (error.ok()) {
-        error = Confirm(*target);
-    }
-    if (!error.ok()) {
-        return told(Cleaned(error, &copy, &fresh));
-    }
-    if (kCloseBeforeRename) {
-        copy.Close();
-        fresh.Close();
-        CloseHandleOf(std::exchange(target->file, Target::kNone));
-    }
-    if (const int code = KeepLocked(target, copy.TakeHandle()); code != 0) {
-        return told(Cleaned(Fail(Step::kLock, code), &copy, &fresh));
-    }
-    if (const int code = RenameBeside(*target, copy.name(), backup); code != 0) {
-        return told(Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh));
-    }
-    copy.Release();
-    // FILE.bak holds the original on disk before FILE stops holding it.
-    FlushDirectory(*target);
-    error = Confirm(*target);
-    if (error.ok()) {
-        if (const int code = RenameBeside(*target, fresh.name(), target->name); code != 0) {
-            error = Fail(Step::kInstallNew, code);
-        }
-    }
-    if (!error.ok()) {
-        error.backupReplaced = true;
-        return told(Cleaned(error, &fresh));
-    }
-    fresh.Release();
-    FlushDirectory(*target);
-    return told({});
+    const int strays = RemoveStrays(*target);
+    Error error = WriteBoth(target, backup, original, originalSize, updated, updatedSize);
+    error.strays = strays;
+    return error;
 }
 
 }  // namespace file_replace

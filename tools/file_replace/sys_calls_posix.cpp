@@ -62,16 +62,12 @@ void SleepMs(int ms) {
     }
 }
 
-uid_t EffectiveUser() {
-    return ::geteuid();
-}
-
 }  // namespace
 
 const SysCalls kSystemCalls = {
-    OpenAt,  ::close,  ::fstat,       ::fstatat, ::readlinkat, ::read,     ::write,
-    ::fsync, ::fchown, ::fchmod,      ::flock,   ::renameat,   ::unlinkat, GetFlags,
-    ListDir, NameMax,  EffectiveUser, Random,    SleepMs,
+    OpenAt,  ::close,  ::fstat,   ::fstatat, ::readlinkat, ::read,     ::write,
+    ::fsync, ::fchown, ::fchmod,  ::flock,   ::renameat,   ::unlinkat, GetFlags,
+    ListDir, NameMax,  ::geteuid, Random,    SleepMs,
 };
 
 const SysCalls* gSysCalls = &kSystemCalls;
