@@ -51,12 +51,8 @@ int Errno() {
 }
 
 bool Copy(const char* text, std::size_t length, char* out, std::size_t size) {
-    if (length >= size) {
-        return false;
-    }
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-    return true;
+    return std::snprintf(out, size, "%.*s", static_cast<int>(length), text) <
+           static_cast<int>(size);
 }
 
 void Fill(const struct stat& st, Look* look) {
@@ -103,11 +99,9 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
         if (!Copy(at, length, name, sizeof name)) {
             return Fail(Step::kOpen, ENAMETOOLONG);
         }
-        if (last && (length == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) {
-            return Fail(Step::kNotRegular, EISDIR);
-        }
-        if (*after == '\0' && !last) {
-            // "dir/": a name that must be a directory.
+        // "dir/", ".", "..": a name that must be a directory.
+        if (*after == '\0' &&
+            (!last || length == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) {
             return Fail(Step::kNotRegular, EISDIR);
         }
         if (Sys().fstatat(dir.get(), name, st, AT_SYMLINK_NOFOLLOW) != 0) {

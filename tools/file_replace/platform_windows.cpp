@@ -79,33 +79,25 @@ std::size_t DirectoryLength(const char* path) {
 }
 
 // The path of `name` in the target's directory.
-struct Beside {
-    static const char* Join(const Target& target, const char* name, char* text) {
-        std::snprintf(text, kMaxPath, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
-                      target.path, name);
-        return text;
-    }
-    Beside(const Target& target, const char* name) : path(Join(target, name, text)) {}
+Wide Beside(const Target& target, const char* name) {
     char text[kMaxPath];
-    Wide path;
-    const wchar_t* wide = path.text;
-};
-
-bool EqualsIgnoringCase(const char* a, std::size_t length, const char* b) {
-    return std::strlen(b) == length && ::_strnicmp(a, b, length) == 0;
+    std::snprintf(text, sizeof text, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
+                  target.path, name);
+    return Wide(text);
 }
 
-// A device name (CON, NUL, COM1...), with or without an extension.
+// A device name (CON, NUL, COM1...), with or without an extension; '#' stands for 1 to 9.
 bool IsDeviceName(const char* name, std::size_t length) {
     const std::size_t stem = static_cast<std::size_t>(std::find(name, name + length, '.') - name);
-    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$"}) {
-        if (EqualsIgnoringCase(name, stem, device)) {
+    for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$", "com#", "lpt#"}) {
+        const std::size_t size = std::strlen(device);
+        const bool numbered = device[size - 1] == '#';
+        if (size == stem && ::_strnicmp(name, device, numbered ? size - 1 : size) == 0 &&
+            (!numbered || (name[size - 1] >= '1' && name[size - 1] <= '9'))) {
             return true;
         }
     }
-    return stem == 4 &&
-           (EqualsIgnoringCase(name, 3, "com") || EqualsIgnoringCase(name, 3, "lpt")) &&
-           name[3] >= '1' && name[3] <= '9';
+    return false;
 }
 
 // Names Windows does not take as written: a trailing dot or space is dropped, a device name
@@ -128,16 +120,6 @@ bool RewrittenName(const char* path) {
         }
         at += length + 1;
     }
-}
-
-bool Identity(const wchar_t* name, BY_HANDLE_FILE_INFORMATION* info) {
-    const HANDLE handle = Sys().createFile(name, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING, 0);
-    if (handle == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    const bool got = Sys().getFileInformation(handle, info) != 0;
-    Sys().closeHandle(handle);
-    return got;
 }
 
 std::uint64_t FileIndex(const BY_HANDLE_FILE_INFORMATION& info) {
@@ -298,8 +280,8 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
 
 int LookAt(const Target& target, const char* name, Look* look) {
     *look = Look{};
-    const Beside path(target, name);
-    const DWORD attributes = Sys().getFileAttributes(path.wide);
+    const Wide path = Beside(target, name);
+    const DWORD attributes = Sys().getFileAttributes(path.text);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const int code = LastCode();
         return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : code;
@@ -308,10 +290,16 @@ int LookAt(const Target& target, const char* name, Look* look) {
     look->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     look->regular = !look->directory;
     look->mode = attributes & kKeptAttributes;
+    const HANDLE handle = look->directory ? INVALID_HANDLE_VALUE
+                                          : Sys().createFile(path.text, FILE_READ_ATTRIBUTES,
+                                                             kShareAll, OPEN_EXISTING, 0);
     BY_HANDLE_FILE_INFORMATION info;
-    if (!look->directory && Identity(path.wide, &info)) {
-        look->device = info.dwVolumeSerialNumber;
-        look->inode = FileIndex(info);
+    if (handle != INVALID_HANDLE_VALUE) {
+        if (Sys().getFileInformation(handle, &info)) {
+            look->device = info.dwVolumeSerialNumber;
+            look->inode = FileIndex(info);
+        }
+        Sys().closeHandle(handle);
     }
     return 0;
 }
@@ -326,11 +314,11 @@ int CheckDirectory(const Target&) {
 
 // Held by a program that does not share its deletion, it could not be renamed over.
 int MayReplace(const Target& target, const char* name) {
-    const Beside path(target, name);
-    if ((Sys().getFileAttributes(path.wide) & FILE_ATTRIBUTE_READONLY) != 0) {
+    const Wide path = Beside(target, name);
+    if ((Sys().getFileAttributes(path.text) & FILE_ATTRIBUTE_READONLY) != 0) {
         return ERROR_ACCESS_DENIED;
     }
-    const HANDLE probe = Sys().createFile(path.wide, DELETE, kShareAll, OPEN_EXISTING, 0);
+    const HANDLE probe = Sys().createFile(path.text, DELETE, kShareAll, OPEN_EXISTING, 0);
     if (probe == INVALID_HANDLE_VALUE) {
         return LastCode();
     }
@@ -343,9 +331,9 @@ long NameMax(const Target&) {
 }
 
 int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle) {
-    const Beside path(target, name);
+    const Wide path = Beside(target, name);
     const DWORD attributes = like.keep && like.mode != 0 ? like.mode : FILE_ATTRIBUTE_NORMAL;
-    const HANDLE made = Sys().createFile(path.wide, GENERIC_WRITE, 0, CREATE_NEW, attributes);
+    const HANDLE made = Sys().createFile(path.text, GENERIC_WRITE, 0, CREATE_NEW, attributes);
     if (made == INVALID_HANDLE_VALUE) {
         const int code = LastCode();
         return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? kTaken : code;
@@ -391,17 +379,17 @@ int KeepLocked(Target*, Handle) {
 }
 
 int RenameBeside(const Target& target, const char* from, const char* to) {
-    const Beside source(target, from);
-    const Beside destination(target, to);
+    const Wide source = Beside(target, from);
+    const Wide destination = Beside(target, to);
     return Retrying([&] {
-        return Sys().moveFile(source.wide, destination.wide,
+        return Sys().moveFile(source.text, destination.text,
                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     });
 }
 
 int RemoveBeside(const Target& target, const char* name) {
-    const Beside path(target, name);
-    return Retrying([&] { return Sys().deleteFile(path.wide) != 0; });
+    const Wide path = Beside(target, name);
+    return Retrying([&] { return Sys().deleteFile(path.text) != 0; });
 }
 
 // Every rename is written through.
@@ -413,21 +401,7 @@ void SleepMs(int ms) {
 
 void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
                  void* context) {
-    struct Narrow {
-        void (*visit)(const char*, void*);
-        void* context;
-    } narrow{visit, context};
-    const Beside pattern(target, "*");
-    Sys().listDir(
-        pattern.wide,
-        [](const wchar_t* name, void* to) {
-            char utf8[kMaxName];
-            const auto* n = static_cast<Narrow*>(to);
-            if (::WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, kMaxName, nullptr, nullptr)) {
-                n->visit(utf8, n->context);
-            }
-        },
-        &narrow);
+    Sys().listDir(Beside(target, "*").text, visit, context);
 }
 
 }  // namespace file_replace

@@ -34,8 +34,8 @@ struct SysCalls {
     BOOL (*lockFile)(HANDLE handle);                               // exclusive, failing at once
     BOOL (*moveFile)(const wchar_t* from, const wchar_t* to, DWORD flags);
     BOOL (*deleteFile)(const wchar_t* name);
-    // Calls `visit` with each name in the directory the pattern ("dir\\*") gives.
-    void (*listDir)(const wchar_t* pattern, void (*visit)(const wchar_t* name, void* context),
+    // Calls `visit` with each name (UTF-8) in the directory the pattern ("dir\\*") gives.
+    void (*listDir)(const wchar_t* pattern, void (*visit)(const char* name, void* context),
                     void* context);
     DWORD (*getLastError)();
     void (*sleep)(DWORD ms);

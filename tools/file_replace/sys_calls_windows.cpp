@@ -43,7 +43,7 @@ DWORD FinalPath(HANDLE handle, wchar_t* path, DWORD size) {
     return length;
 }
 
-void ListDir(const wchar_t* pattern, void (*visit)(const wchar_t* name, void* context),
+void ListDir(const wchar_t* pattern, void (*visit)(const char* name, void* context),
              void* context) {
     WIN32_FIND_DATAW found;
     const HANDLE search = ::FindFirstFileW(pattern, &found);
@@ -51,7 +51,11 @@ void ListDir(const wchar_t* pattern, void (*visit)(const wchar_t* name, void* co
         return;
     }
     do {
-        visit(found.cFileName, context);
+        char utf8[kMaxName];
+        if (::WideCharToMultiByte(CP_UTF8, 0, found.cFileName, -1, utf8, kMaxName, nullptr,
+                                  nullptr) != 0) {
+            visit(utf8, context);
+        }
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
