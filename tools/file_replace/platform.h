@@ -31,10 +31,7 @@ constexpr bool kCloseBeforeRename = false;
 constexpr int kTaken = -1;  // a created name exists already
 
 inline Error Fail(Step step, int code) {
-    Error error;
-    error.step = step;
-    error.code = code;
-    return error;
+    return {step, code};
 }
 
 // What a name beside the target is now (not followed, if a link).

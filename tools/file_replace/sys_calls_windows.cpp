@@ -1,6 +1,7 @@
 #define _CRT_RAND_S
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 
 #include "file_replace.h"
@@ -117,8 +118,7 @@ void DescribeCode(int code, char* text, std::size_t size) {
     int length = n == 0 ? 0
                         : ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), text,
                                                 static_cast<int>(size) - 1, nullptr, nullptr);
-    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' ||
-                          text[length - 1] == ' ' || text[length - 1] == '.')) {
+    while (length > 0 && std::strchr("\r\n .", text[length - 1]) != nullptr) {
         --length;
     }
     if (length <= 0) {
