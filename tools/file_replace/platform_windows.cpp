@@ -47,13 +47,8 @@ int LastCode() {
     return static_cast<int>(Sys().getLastError());
 }
 
-// Another program holding a name open for a moment (a reader, an indexer, a virus scanner).
-bool Transient(DWORD code) {
-    return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
-           code == ERROR_LOCK_VIOLATION;
-}
-
-// Retries `call` while it fails for a transient reason; the last failure's code, or 0.
+// Retries `call` while another program holds a name open for a moment (a reader, an indexer,
+// a virus scanner); the last failure's code, or 0.
 template <typename Call>
 int Retrying(Call call) {
     for (int attempt = 0;; ++attempt) {
@@ -61,7 +56,9 @@ int Retrying(Call call) {
             return 0;
         }
         const DWORD code = Sys().getLastError();
-        if (!Transient(code) || attempt == kBusyTries) {
+        const bool transient = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
+                               code == ERROR_LOCK_VIOLATION;
+        if (!transient || attempt == kBusyTries) {
             return static_cast<int>(code);
         }
         Sys().sleep(kPollMs + static_cast<DWORD>(attempt % 7));
