@@ -47,9 +47,11 @@ std::string SettingJson(const permatool::SettingView& s) {
 
 std::string RecordJson(const permatool::RecordView& r) {
     json::Object o;
-    o.Number("index", r.index).Flag("inUse", r.inUse).Number("launch", r.launchAltM);
-    o.Number("max", r.maxAltM).Number("lz", r.lzAltM).Number("climb", r.maxCRCm);
-    o.Number("sink", r.maxSRCm);
+    using namespace perma_layout;
+    o.Number("index", r.index).Flag("inUse", r.inUse);
+    o.Number("launch", r.fields[kFieldLaunchAltM]).Number("max", r.fields[kFieldMaxAltM]);
+    o.Number("lz", r.fields[kFieldLZAltM]).Number("climb", r.fields[kFieldMaxCRCm]);
+    o.Number("sink", r.fields[kFieldMaxSRCm]);
     return o.Done();
 }
 

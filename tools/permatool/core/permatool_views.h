@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "flight_log.h"
 #include "permatool_core.h"
 
 namespace permatool {
@@ -56,11 +57,7 @@ struct AltitudeTableView {
 struct RecordView {
     int index = 0;
     bool inUse = false;  // false when every field is at its factory value
-    int year = 0, mon = 0, dom = 0;
-    int fHrs = 0, fMin = 0, fSec = 0;  // flight duration
-    int lHr = 0, lMin = 0;             // logged time of day
-    int launchAltM = 0, maxAltM = 0, lzAltM = 0;
-    int maxCRCm = 0, maxSRCm = 0;  // maximum climb and sink, cm/s
+    Flight fields{};     // as the firmware reads them, indexed by kFieldYear .. kFieldMaxSRCm
 };
 
 // The totals log prints after its table; a record of -1 when no record is in use.

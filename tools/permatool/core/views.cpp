@@ -47,19 +47,7 @@ RecordView RecordOf(int i, const Flight& f) {
     RecordView r;
     r.index = i;
     r.inUse = !Unused(f);
-    r.year = f[kFieldYear];
-    r.mon = f[kFieldMon];
-    r.dom = f[kFieldDom];
-    r.fHrs = f[kFieldFHrs];
-    r.fMin = f[kFieldFMin];
-    r.fSec = f[kFieldFSec];
-    r.lHr = f[kFieldLHr];
-    r.lMin = f[kFieldLMin];
-    r.launchAltM = f[kFieldLaunchAltM];
-    r.maxAltM = f[kFieldMaxAltM];
-    r.lzAltM = f[kFieldLZAltM];
-    r.maxCRCm = f[kFieldMaxCRCm];
-    r.maxSRCm = f[kFieldMaxSRCm];
+    r.fields = f;
     return r;
 }
 

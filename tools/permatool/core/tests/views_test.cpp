@@ -92,10 +92,9 @@ TEST(Views, RecordsAndTotalsAsLogHasThem) {
     ASSERT_EQ(view.records.size(), 50u);
     const permatool::RecordView& r = view.records[0];
     EXPECT_TRUE(r.inUse);
-    EXPECT_EQ((std::vector<int>{r.year, r.mon, r.dom, r.fHrs, r.fMin, r.fSec, r.lHr, r.lMin,
-                                r.launchAltM, r.maxAltM, r.lzAltM, r.maxCRCm, r.maxSRCm}),
+    EXPECT_EQ((std::vector<int>(r.fields.begin(), r.fields.end())),
               (std::vector<int>{23, 7, 14, 1, 23, 45, 13, 5, 1210, 2874, 452, 512, 730}));
-    EXPECT_EQ(view.records[2].maxAltM, 65535);
+    EXPECT_EQ(view.records[2].fields[permatool::kFieldMaxAltM], 65535);
     EXPECT_FALSE(view.records[3].inUse);
     EXPECT_TRUE(view.records[49].inUse);
     int inUse = 0;
