@@ -55,21 +55,38 @@ enum class Access : std::uint8_t {
     kOutput,  // to replace it with new bytes: it need not exist yet
 };
 
+// A descriptor (POSIX) or HANDLE (Windows), closed when its owner goes.
+class Owned {
+  public:
+    static constexpr std::intptr_t kNone = -1;
+    Owned() = default;
+    explicit Owned(std::intptr_t handle) : handle_(handle) {}
+    ~Owned() { Reset(); }
+    Owned(Owned&& other) noexcept : handle_(other.Release()) {}
+    Owned& operator=(Owned&& other) noexcept {
+        Reset(other.Release());
+        return *this;
+    }
+    std::intptr_t get() const { return handle_; }
+    bool open() const { return handle_ != kNone; }
+    std::intptr_t Release() {
+        const std::intptr_t handle = handle_;
+        handle_ = kNone;
+        return handle;
+    }
+    void Reset(std::intptr_t handle = kNone);
+
+  private:
+    std::intptr_t handle_ = kNone;
+};
+
 // A file opened by Open: what was read is what gets replaced. Every component of the path
 // is opened relative to the one before; symbolic links are followed by hand, and only where
 // the kernel's protected-link rule lets the caller follow them (in a sticky world-writable
 // directory, only a link the caller or the directory's owner owns), whatever the system is
 // set to. The members are the layer's own; a tool reads exists, size, links and path.
 struct Target {
-    static constexpr std::intptr_t kNone = -1;
     static constexpr int kLocks = 2;  // the file and its backup
-
-    Target() = default;
-    ~Target();
-    Target(Target&& other) noexcept;
-    Target& operator=(Target&& other) noexcept;
-    Target(const Target&) = delete;
-    Target& operator=(const Target&) = delete;
 
     bool exists = false;
     std::uint64_t size = 0;
@@ -77,9 +94,10 @@ struct Target {
     // The file reached, as a path beside the last link followed (the path given when none).
     char path[kMaxPath] = {};
 
-    std::intptr_t file = kNone;                    // descriptor or HANDLE of the file read
-    std::intptr_t dir = kNone;                     // descriptor of its directory (POSIX)
-    std::intptr_t locks[kLocks] = {kNone, kNone};  // held until the target goes
+    // Closed in reverse: the file read, then the locks, then its directory (POSIX).
+    Owned dir;
+    Owned locks[kLocks];  // held until the target goes
+    Owned file;
     std::uint64_t device = 0, inode = 0;           // identity of the file read
     std::uint32_t mode = 0, owner = 0, group = 0;  // on Windows, mode holds kept attributes
     std::uint32_t dirMode = 0, dirOwner = 0;       // of its directory (POSIX)

@@ -58,7 +58,7 @@ int CheckDirectory(const Target& target);
 int MayReplace(const Target& target, const char* name);
 long NameMax(const Target& target);
 // Creates `name` beside the target, failing with kTaken when it exists.
-int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle);
+int CreateExclusive(const Target& target, const char* name, const Like& like, Owned* handle);
 int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got);
 int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* done);
 // Owner, then bits, then a look that they stuck; after the data, which would clear set-ID bits.
@@ -66,7 +66,7 @@ Error SetLike(Handle handle, const Like& like, Step step);
 int Flush(Handle handle);
 void CloseHandleOf(Handle handle);
 // The copy, about to become FILE.bak, stays locked: a run on FILE.bak waits for this one.
-int KeepLocked(Target* target, Handle copy);
+int KeepLocked(Target* target, Owned* copy);
 int RenameBeside(const Target& target, const char* from, const char* to);
 int RemoveBeside(const Target& target, const char* name);
 void FlushDirectory(const Target& target);

@@ -21,29 +21,12 @@ constexpr int kOpenFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 constexpr mode_t kNewFileMode = 0666;  // under the umask, as a created file gets
 constexpr mode_t kPrivateMode = 0600;  // until the file has its owner and bits
 
-// A descriptor closed with the object.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { Reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool open() const { return fd_ >= 0; }
-    int Release() { return std::exchange(fd_, -1); }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) {
-            Sys().close(fd_);
-        }
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
+int FdOf(const Owned& owned) {
+    return static_cast<int>(owned.get());
+}
 
 int Dir(const Target& target) {
-    return static_cast<int>(target.dir);
+    return FdOf(target.dir);
 }
 
 int Errno() {
@@ -76,7 +59,8 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
         !Copy(given, std::strlen(given), target->path, kMaxPath)) {
         return Fail(Step::kOpen, ENAMETOOLONG);
     }
-    Fd dir(Sys().openat(AT_FDCWD, rest[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    Owned dir(
+        Sys().openat(AT_FDCWD, rest[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
     if (rest[0] == '/') {
         std::strcpy(shown, "/");
     }
@@ -104,7 +88,7 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
             (!last || length == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) {
             return Fail(Step::kNotRegular, EISDIR);
         }
-        if (Sys().fstatat(dir.get(), name, st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (Sys().fstatat(FdOf(dir), name, st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (!last || errno != ENOENT) {
                 return Fail(Step::kOpen, Errno());
             }
@@ -117,14 +101,14 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
             if (++links > kMaxLinks) {
                 return Fail(Step::kOpen, ELOOP);
             }
-            if (Sys().fstat(dir.get(), &dirStat) != 0) {
+            if (Sys().fstat(FdOf(dir), &dirStat) != 0) {
                 return Fail(Step::kOpen, Errno());
             }
             if (!MayFollowLink(dirStat, *st, Sys().geteuid())) {
                 return Fail(Step::kOpen, EACCES);
             }
             char link[kMaxPath];
-            const ssize_t n = Sys().readlinkat(dir.get(), name, link, sizeof link);
+            const ssize_t n = Sys().readlinkat(FdOf(dir), name, link, sizeof link);
             if (n <= 0 || static_cast<std::size_t>(n) >= sizeof link) {
                 return Fail(Step::kOpen, n < 0 ? Errno() : n == 0 ? ENOENT : ENAMETOOLONG);
             }
@@ -148,12 +132,12 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
             break;
         }
         // A directory swapped for a link since the look fails here and is looked at again.
-        Fd next(Sys().openat(dir.get(), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        Owned next(Sys().openat(FdOf(dir), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
         if (!next.open() && errno != ELOOP) {
             return Fail(Step::kOpen, Errno());
         }
         if (next.open()) {
-            dir.Reset(next.Release());
+            dir = std::move(next);
             const std::size_t used = std::strlen(shown);
             if (std::snprintf(shown + used, sizeof shown - used, "%s/", name) >=
                 static_cast<int>(sizeof shown - used)) {
@@ -169,14 +153,14 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
         return Fail(Step::kOpen, ENAMETOOLONG);
     }
     // The directory itself, for the steps that need more than a path to it.
-    Fd opened(Sys().openat(dir.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    Owned opened(Sys().openat(FdOf(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
     struct stat dirStat;
-    if (!opened.open() || Sys().fstat(opened.get(), &dirStat) != 0) {
+    if (!opened.open() || Sys().fstat(FdOf(opened), &dirStat) != 0) {
         return Fail(Step::kOpen, Errno());
     }
     target->dirMode = dirStat.st_mode & 07777;
     target->dirOwner = dirStat.st_uid;
-    target->dir = opened.Release();
+    target->dir = std::move(opened);
     return {};
 }
 
@@ -202,12 +186,12 @@ Error OpenOnce(const char* path, Access access, Target* target) {
         return Fail(Step::kNotRegular, S_ISDIR(st.st_mode) ? EISDIR : 0);
     }
     // Where opening the file for writing is refused, replacing it is too.
-    Fd fd(Sys().openat(Dir(opened), opened.name, OpenFlags(access) | kOpenFlags, 0));
+    Owned fd(Sys().openat(Dir(opened), opened.name, OpenFlags(access) | kOpenFlags, 0));
     if (!fd.open()) {
         return Fail(errno == ELOOP ? Step::kChanged : Step::kOpen, Errno());
     }
     struct stat now;
-    if (Sys().fstat(fd.get(), &now) != 0) {
+    if (Sys().fstat(FdOf(fd), &now) != 0) {
         return Fail(Step::kOpen, Errno());
     }
     if (!S_ISREG(now.st_mode) || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
@@ -220,7 +204,7 @@ Error OpenOnce(const char* path, Access access, Target* target) {
     opened.group = now.st_gid;
     opened.links = static_cast<std::uint32_t>(now.st_nlink);
     opened.size = static_cast<std::uint64_t>(now.st_size);
-    opened.file = fd.Release();
+    opened.file = std::move(fd);
     *target = std::move(opened);
     return {};
 }
@@ -260,25 +244,25 @@ Error Open(const char* path, Access access, Target* target) {
 }
 
 Error LockBoth(Target* target, const char* backup, bool* held) {
-    if (const Error error = LockFd(static_cast<int>(target->file), held); !error.ok() || !*held) {
+    if (const Error error = LockFd(FdOf(target->file), held); !error.ok() || !*held) {
         return error;
     }
     // FILE.bak when it is a regular file: none there, a link, or one this user cannot read
     // is nothing another run could read to change.
-    Fd fd(Sys().openat(Dir(*target), backup, O_RDONLY | kOpenFlags, 0));
+    Owned fd(Sys().openat(Dir(*target), backup, O_RDONLY | kOpenFlags, 0));
     if (!fd.open()) {
         return {};
     }
-    if (const Error error = LockFd(fd.get(), held); !error.ok() || !*held) {
+    if (const Error error = LockFd(FdOf(fd), held); !error.ok() || !*held) {
         return error;
     }
     struct stat locked;
     struct stat named;
-    *held = Sys().fstat(fd.get(), &locked) == 0 &&
+    *held = Sys().fstat(FdOf(fd), &locked) == 0 &&
             Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
     if (*held) {
-        target->locks[0] = fd.Release();
+        target->locks[0] = std::move(fd);
     }
     return {};
 }
@@ -305,7 +289,7 @@ int CheckDirectory(const Target& target) {
 }
 
 int MayReplace(const Target& target, const char* name) {
-    Fd fd(Sys().openat(Dir(target), name, O_WRONLY | kOpenFlags, 0));
+    Owned fd(Sys().openat(Dir(target), name, O_WRONLY | kOpenFlags, 0));
     return fd.open() ? 0 : Errno();
 }
 
@@ -313,13 +297,13 @@ long NameMax(const Target& target) {
     return Sys().nameMax(Dir(target));
 }
 
-int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle) {
+int CreateExclusive(const Target& target, const char* name, const Like& like, Owned* handle) {
     const int fd = Sys().openat(Dir(target), name, O_RDWR | O_CREAT | O_EXCL | kOpenFlags,
                                 like.keep ? kPrivateMode : kNewFileMode);
     if (fd < 0) {
         return errno == EEXIST ? kTaken : Errno();
     }
-    *handle = fd;
+    handle->Reset(fd);
     return 0;
 }
 
@@ -374,9 +358,9 @@ void CloseHandleOf(Handle handle) {
     Sys().close(static_cast<int>(handle));
 }
 
-int KeepLocked(Target* target, Handle copy) {
-    target->locks[1] = copy;
-    return Sys().flock(static_cast<int>(copy), LOCK_EX | LOCK_NB) == 0 ? 0 : Errno();
+int KeepLocked(Target* target, Owned* copy) {
+    target->locks[1] = std::move(*copy);
+    return Sys().flock(FdOf(target->locks[1]), LOCK_EX | LOCK_NB) == 0 ? 0 : Errno();
 }
 
 int RenameBeside(const Target& target, const char* from, const char* to) {

@@ -125,7 +125,7 @@ std::uint64_t FileIndex(const BY_HANDLE_FILE_INFORMATION& info) {
 
 // One attempt at the lock file `name`: made afresh, it goes with its last holder; one that
 // is there already is only opened, so a user's own file of that name is never deleted.
-Error LockFile(const char* name, std::intptr_t* lock, bool* held) {
+Error LockFile(const char* name, Owned* lock, bool* held) {
     *held = false;
     const Wide wide(name);
     Error inTheWay = Fail(Step::kLock, 0);
@@ -177,7 +177,7 @@ Error LockFile(const char* name, std::intptr_t* lock, bool* held) {
                    : Fail(Step::kLock, static_cast<int>(code));
     }
     *held = true;
-    *lock = reinterpret_cast<std::intptr_t>(handle);
+    lock->Reset(reinterpret_cast<Handle>(handle));
     return {};
 }
 
@@ -216,7 +216,7 @@ Error Open(const char* path, Access access, Target* target) {
     if (handle == INVALID_HANDLE_VALUE) {
         return Fail(Step::kOpen, LastCode());
     }
-    opened.file = reinterpret_cast<std::intptr_t>(handle);
+    opened.file.Reset(reinterpret_cast<Handle>(handle));
     if (Sys().getFileType(handle) != FILE_TYPE_DISK) {
         return Fail(Step::kNotRegular, 0);
     }
@@ -239,7 +239,7 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     // meets the same locks.
     wchar_t wide[kMaxPath];
     char final[kMaxPath];
-    const DWORD n = Sys().finalPath(reinterpret_cast<HANDLE>(target->file), wide, kMaxPath);
+    const DWORD n = Sys().finalPath(reinterpret_cast<HANDLE>(target->file.get()), wide, kMaxPath);
     if (n == 0 || n >= kMaxPath ||
         ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, final, kMaxPath, nullptr, nullptr) == 0) {
         return Fail(Step::kLock, n == 0 ? LastCode() : kNameTooLong);
@@ -252,7 +252,7 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
         return Fail(Step::kLock, kNameTooLong);
     }
     // An open file cannot be renamed over: none is held while another run may be replacing it.
-    CloseHandleOf(std::exchange(target->file, Target::kNone));
+    target->file.Reset();
     *held = true;
     for (int k = 0; k < Target::kLocks && *held; ++k) {
         if (const Error error = LockFile(names[k], &target->locks[k], held); !error.ok()) {
@@ -265,7 +265,7 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     // Held: the name may hold another file by now, which the caller's look then finds.
     const HANDLE handle =
         Sys().createFile(Wide(target->path).text, GENERIC_READ, kShareAll, OPEN_EXISTING, 0);
-    target->file = reinterpret_cast<Handle>(handle);  // kNone when it failed
+    target->file.Reset(reinterpret_cast<Handle>(handle));  // none when it failed
     BY_HANDLE_FILE_INFORMATION info;
     if (handle == INVALID_HANDLE_VALUE || !Sys().getFileInformation(handle, &info)) {
         return Fail(Step::kOpen, LastCode());
@@ -327,7 +327,7 @@ long NameMax(const Target&) {
     return 255;
 }
 
-int CreateExclusive(const Target& target, const char* name, const Like& like, Handle* handle) {
+int CreateExclusive(const Target& target, const char* name, const Like& like, Owned* handle) {
     const Wide path = Beside(target, name);
     const DWORD attributes = like.keep && like.mode != 0 ? like.mode : FILE_ATTRIBUTE_NORMAL;
     const HANDLE made = Sys().createFile(path.text, GENERIC_WRITE, 0, CREATE_NEW, attributes);
@@ -335,7 +335,7 @@ int CreateExclusive(const Target& target, const char* name, const Like& like, Ha
         const int code = LastCode();
         return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? kTaken : code;
     }
-    *handle = reinterpret_cast<Handle>(made);
+    handle->Reset(reinterpret_cast<Handle>(made));
     return 0;
 }
 
@@ -371,7 +371,7 @@ void CloseHandleOf(Handle handle) {
 }
 
 // The lock files hold FILE.bak already; the copy was closed before the renames.
-int KeepLocked(Target*, Handle) {
+int KeepLocked(Target*, Owned*) {
     return 0;
 }
 

@@ -24,12 +24,6 @@ bool IsContinuationByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-void Close(std::intptr_t* handle) {
-    if (*handle != Target::kNone) {
-        CloseHandleOf(std::exchange(*handle, Target::kNone));
-    }
-}
-
 // A file this run created beside the target, removed again unless released.
 class TempFile {
   public:
@@ -61,10 +55,10 @@ class TempFile {
         return kTaken;
     }
 
-    Handle handle() const { return handle_; }
+    Handle handle() const { return handle_.get(); }
     const char* name() const { return name_; }
-    Handle TakeHandle() { return std::exchange(handle_, Target::kNone); }
-    void Close() { file_replace::Close(&handle_); }
+    Owned& owned() { return handle_; }
+    void Close() { handle_.Reset(); }
     void Release() { name_[0] = '\0'; }
     // A name that could not be removed is told in `error`.
     void Remove(Error* error = nullptr) {
@@ -82,7 +76,7 @@ class TempFile {
 
   private:
     const Target& target_;
-    Handle handle_ = Target::kNone;
+    Owned handle_;
     char name_[kMaxName] = {};
 };
 
@@ -211,9 +205,9 @@ Error WriteBoth(Target* target, const char* backup, const void* original, std::s
     if (kCloseBeforeRename) {
         copy.Close();
         fresh.Close();
-        CloseHandleOf(std::exchange(target->file, Target::kNone));
+        target->file.Reset();
     }
-    if (const int code = KeepLocked(target, copy.TakeHandle()); code != 0) {
+    if (const int code = KeepLocked(target, &copy.owned()); code != 0) {
         return Cleaned(Fail(Step::kLock, code), &copy, &fresh);
     }
     if (const int code = RenameBeside(*target, copy.name(), backup); code != 0) {
@@ -264,38 +258,19 @@ bool TempName(const char* name, const unsigned char* random, std::size_t nameMax
     return true;
 }
 
-// What a target holds open is closed with it.
-Target::~Target() {
-    Close(&file);
-    for (std::intptr_t& lock : locks) {
-        Close(&lock);
+void Owned::Reset(std::intptr_t handle) {
+    if (handle_ != kNone) {
+        CloseHandleOf(handle_);
     }
-    Close(&dir);
-}
-
-Target::Target(Target&& other) noexcept {
-    *this = static_cast<Target&&>(other);
-}
-
-Target& Target::operator=(Target&& other) noexcept {
-    if (this != &other) {
-        Target dropped;  // takes what this held, and closes it
-        std::memcpy(static_cast<void*>(&dropped), this, sizeof *this);
-        std::memcpy(static_cast<void*>(this), &other, sizeof *this);
-        other.file = other.dir = kNone;
-        for (std::intptr_t& lock : other.locks) {
-            lock = kNone;
-        }
-    }
-    return *this;
+    handle_ = handle;
 }
 
 Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t* got) {
     *got = 0;
     while (*got < limit) {
         std::size_t n = 0;
-        if (const int code =
-                ReadSome(target.file, static_cast<unsigned char*>(bytes) + *got, limit - *got, &n);
+        if (const int code = ReadSome(target.file.get(), static_cast<unsigned char*>(bytes) + *got,
+                                      limit - *got, &n);
             code != 0) {
             return Fail(Step::kRead, code);
         }
@@ -372,7 +347,7 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
     }
     if (kCloseBeforeRename) {
         fresh.Close();
-        CloseHandleOf(std::exchange(target->file, Target::kNone));
+        target->file.Reset();
     }
     if (const int code = RenameBeside(*target, fresh.name(), target->name); code != 0) {
         return Cleaned(Fail(Step::kInstallNew, code), &fresh);

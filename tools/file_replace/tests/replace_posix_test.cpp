@@ -624,7 +624,7 @@ TEST_F(Layer, TheBackupsLockIsOnTheFileThatIsThere) {
     ASSERT_TRUE(file_replace::OpenLocked(P("a.img").c_str(), 1000, &target).ok());
     ASSERT_TRUE(swapped);
     struct stat locked {};
-    ASSERT_EQ(::fstat(static_cast<int>(target.locks[0]), &locked), 0);
+    ASSERT_EQ(::fstat(static_cast<int>(target.locks[0].get()), &locked), 0);
     EXPECT_EQ(locked.st_ino, other);
 }
 
