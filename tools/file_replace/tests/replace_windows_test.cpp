@@ -313,9 +313,10 @@ std::string FinalPathOfDirectory(const fs::path& dir) {
     return path;
 }
 
-// A path from the root of the current drive, with either separator, and a file at the root
-// itself (`\backup.img`): every file the run makes is made beside the file, none in the
-// current directory, another one on the same drive.
+// A path from the root of the current drive, with either separator, one from the drive's
+// current directory (`C:..`), and a file at the root itself (`\backup.img`): every file the
+// run makes is made beside the file, none in the current directory, another one on the same
+// drive.
 TEST_F(WindowsLayer, ARootRelativePathKeepsTheNewFilesBesideTheFile) {
     const fs::path elsewhere = dir_ / "cwd";
     fs::create_directory(elsewhere);
@@ -334,6 +335,7 @@ TEST_F(WindowsLayer, ARootRelativePathKeepsTheNewFilesBesideTheFile) {
     const Case cases[] = {
         {dir_, "a.img", fromRoot + "\\a.img"},
         {dir_, "a.img", slashes + "/a.img"},
+        {dir_, "a.img", drive + "..\\a.img"},
         {dir_.root_path(), atRoot, "\\" + atRoot},  // the last: a root may take no file
     };
     const fs::path cwd = fs::current_path();
