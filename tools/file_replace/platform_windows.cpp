@@ -98,9 +98,11 @@ bool IsDeviceName(const char* name, std::size_t length) {
 }
 
 // Names Windows does not take as written: a trailing dot or space is dropped, a device name
-// opens the device, a colon past the drive names a stream of another file.
+// opens the device, a colon past the drive names a stream of another file. The drive is no
+// name: "C:.." is the parent of that drive's current directory.
 bool RewrittenName(const char* path) {
-    for (const char* at = path;;) {
+    const bool drive = path[0] != '\0' && path[1] == ':';
+    for (const char* at = drive ? path + 2 : path;;) {
         const std::size_t length = std::strcspn(at, "/\\");
         const bool dots =
             (length == 1 && at[0] == '.') || (length == 2 && at[0] == '.' && at[1] == '.');
@@ -109,7 +111,7 @@ bool RewrittenName(const char* path) {
             return true;
         }
         const char* colon = std::strchr(at, ':');
-        if (colon != nullptr && colon < at + length && !(at == path && colon == path + 1)) {
+        if (colon != nullptr && colon < at + length) {
             return true;
         }
         if (at[length] == '\0') {

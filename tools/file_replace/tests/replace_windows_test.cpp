@@ -37,6 +37,23 @@ BOOL BusyMove(const wchar_t* from, const wchar_t* to, DWORD flags) {
 
 void NoSleep(DWORD) {}
 
+std::string Bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> NamesStartingWith(const fs::path& dir, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const std::string name = entry.path().filename().u8string();
+        if (name.compare(0, prefix.size(), prefix) == 0) {
+            names.push_back(name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 class WindowsLayer : public testing::Test {
   protected:
     void SetUp() override {
@@ -58,18 +75,8 @@ class WindowsLayer : public testing::Test {
     void Put(const std::string& name, const std::string& bytes) const {
         std::ofstream(dir_ / name, std::ios::binary) << bytes;
     }
-    std::string Get(const std::string& name) const {
-        std::ifstream in(dir_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    std::vector<std::string> Names() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            names.push_back(entry.path().filename().u8string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::string Get(const std::string& name) const { return Bytes(dir_ / name); }
+    std::vector<std::string> Names() const { return NamesStartingWith(dir_, ""); }
 
     Error Fix() {
         Target target;
@@ -277,27 +284,94 @@ TEST_F(WindowsLayer, EveryNameOfAFileMeetsTheSameLock) {
                                         "a-long-image-name.img.lck"}));
 }
 
-// A path from the root of the current drive: the new files go beside the file, not into the
-// current directory.
-TEST_F(WindowsLayer, ARootRelativePathKeepsTheNewFilesBesideTheFile) {
-    Put("a.img", "original");
-    const std::string full = P("a.img");
-    ASSERT_EQ(full[1], ':');
-    const fs::path cwd = fs::current_path();
-    fs::current_path(dir_.root_path());
-    Error error;
-    {
-        Target target;
-        error = file_replace::OpenLocked(full.substr(2).c_str(), 0, &target);
-        if (error.ok()) {
-            error = file_replace::ReplaceKeepingBackup(&target, "original", 8, "updated", 7);
-        }
+// Where each file made afresh really is. One made in the current directory and renamed beside
+// the file from there ends where it should: only its creation shows it.
+std::vector<std::string> gMade;
+
+std::string FinalPath(HANDLE handle) {
+    wchar_t path[MAX_PATH];
+    const DWORD n = file_replace::kSystemCalls.finalPath(handle, path, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? fs::path(path).u8string() : "";
+}
+
+HANDLE RecordingCreate(const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                       DWORD flags) {
+    const HANDLE made =
+        file_replace::kSystemCalls.createFile(name, access, share, disposition, flags);
+    if (made != INVALID_HANDLE_VALUE && disposition == CREATE_NEW) {
+        gMade.push_back(FinalPath(made));
     }
-    fs::current_path(cwd);
-    EXPECT_TRUE(error.ok());
-    EXPECT_EQ(Get("a.img"), "updated");
-    EXPECT_EQ(Get("a.img.bak"), "original");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
+    return made;
+}
+
+std::string FinalPathOfDirectory(const fs::path& dir) {
+    const HANDLE handle = ::CreateFileW(
+        dir.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const std::string path = FinalPath(handle);
+    ::CloseHandle(handle);
+    return path;
+}
+
+// A path from the root of the current drive, with either separator, one from the drive's
+// current directory (`C:..`), and a file at the root itself (`\backup.img`): every file the
+// run makes is made beside the file, none in the current directory, another one on the same
+// drive.
+TEST_F(WindowsLayer, ARootRelativePathKeepsTheNewFilesBesideTheFile) {
+    const fs::path elsewhere = dir_ / "cwd";
+    fs::create_directory(elsewhere);
+    calls_.createFile = RecordingCreate;
+    const std::string drive = dir_.root_name().u8string();
+    const std::string fromRoot = dir_.u8string().substr(drive.size());
+    // Wine takes a path without a backslash for one of the host's own.
+    std::string slashes = fromRoot;
+    std::replace(slashes.begin() + 1, slashes.end(), '\\', '/');
+    const std::string atRoot = dir_.filename().u8string() + ".img";
+    struct Case {
+        fs::path dir;
+        std::string name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {dir_, "a.img", fromRoot + "\\a.img"},
+        {dir_, "a.img", slashes + "/a.img"},
+        {dir_, "a.img", drive + "..\\a.img"},
+        {dir_.root_path(), atRoot, "\\" + atRoot},  // the last: a root may take no file
+    };
+    const fs::path cwd = fs::current_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const fs::path file = c.dir / c.name;
+        if (!(std::ofstream(file, std::ios::binary) << "original")) {
+            GTEST_SKIP() << "no file can be made in " << c.dir.u8string();
+        }
+        gMade.clear();
+        fs::current_path(elsewhere);
+        Error error;
+        {
+            Target target;
+            error = file_replace::OpenLocked(c.path.c_str(), 0, &target);
+            if (error.ok()) {
+                error = file_replace::ReplaceKeepingBackup(&target, "original", 8, "updated", 7);
+            }
+        }
+        fs::current_path(cwd);
+        EXPECT_TRUE(error.ok()) << "step " << static_cast<int>(error.step) << ", code "
+                                << error.code;
+        EXPECT_EQ(Bytes(file), "updated");
+        EXPECT_EQ(Bytes(c.dir / (c.name + ".bak")), "original");
+        EXPECT_FALSE(gMade.empty());
+        const std::string beside = FinalPathOfDirectory(c.dir);
+        EXPECT_NE(beside, "");
+        for (const std::string& made : gMade) {
+            EXPECT_EQ(fs::u8path(made).parent_path().u8string(), beside) << made;
+        }
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        EXPECT_EQ(NamesStartingWith(c.dir, c.name),
+                  (std::vector<std::string>{c.name, c.name + ".bak"}));
+        fs::remove(file);
+        fs::remove(c.dir / (c.name + ".bak"));
+    }
 }
 
 // FILE.bak as a second name of FILE is said at once, with no wait for another run.
