@@ -33,9 +33,10 @@ int Errno() {
     return errno != 0 ? errno : EIO;
 }
 
-bool Copy(const char* text, std::size_t length, char* out, std::size_t size) {
-    return std::snprintf(out, size, "%.*s", static_cast<int>(length), text) <
-           static_cast<int>(size);
+// False when the text does not fit in `size` bytes.
+template <typename... Args>
+bool Format(char* out, std::size_t size, const char* format, Args... args) {
+    return std::snprintf(out, size, format, args...) < static_cast<int>(size);
 }
 
 void Fill(const struct stat& st, Look* look) {
@@ -55,8 +56,7 @@ void Fill(const struct stat& st, Look* look) {
 Error Resolve(const char* given, Target* target, struct stat* st) {
     char rest[kMaxPath];        // what is still to be walked
     char shown[kMaxPath] = "";  // the directory reached, as a path ending in '/'
-    if (!Copy(given, std::strlen(given), rest, sizeof rest) ||
-        !Copy(given, std::strlen(given), target->path, kMaxPath)) {
+    if (!Format(rest, sizeof rest, "%s", given) || !Format(target->path, kMaxPath, "%s", given)) {
         return Fail(Step::kOpen, ENAMETOOLONG);
     }
     Owned dir(
@@ -66,37 +66,26 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
     }
     bool followed = false;
     for (int links = 0;;) {
-        const char* at = rest;
-        while (*at == '/') {
-            ++at;
-        }
+        const char* at = rest + std::strspn(rest, "/");
         const std::size_t length = std::strcspn(at, "/");
-        const char* after = at + length;
-        while (*after == '/') {
-            ++after;
-        }
-        const bool last = *after == '\0' && at[length] == '\0';
+        const char* after = at + length + std::strspn(at + length, "/");
+        const bool last = at[length] == '\0';
         char name[kMaxName];
         if (!dir.open()) {
             return Fail(Step::kOpen, Errno());
         }
-        if (!Copy(at, length, name, sizeof name)) {
+        if (!Format(name, sizeof name, "%.*s", static_cast<int>(length), at)) {
             return Fail(Step::kOpen, ENAMETOOLONG);
         }
-        // "dir/", ".", "..": a name that must be a directory.
-        if (*after == '\0' &&
-            (!last || length == 0 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) {
+        // "dir/", "", ".", "..": a name that must be a directory.
+        if (*after == '\0' && (!last || (length <= 2 && std::strspn(at, ".") == length))) {
             return Fail(Step::kNotRegular, EISDIR);
         }
-        if (Sys().fstatat(FdOf(dir), name, st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (!last || errno != ENOENT) {
-                return Fail(Step::kOpen, Errno());
-            }
-            std::strcpy(target->name, name);
-            target->exists = false;
-            break;
+        const bool found = Sys().fstatat(FdOf(dir), name, st, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!found && (!last || errno != ENOENT)) {
+            return Fail(Step::kOpen, Errno());
         }
-        if (S_ISLNK(st->st_mode)) {
+        if (found && S_ISLNK(st->st_mode)) {
             struct stat dirStat;
             if (++links > kMaxLinks) {
                 return Fail(Step::kOpen, ELOOP);
@@ -113,12 +102,11 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
                 return Fail(Step::kOpen, n < 0 ? Errno() : n == 0 ? ENOENT : ENAMETOOLONG);
             }
             char joined[kMaxPath];
-            const int size = std::snprintf(joined, sizeof joined, "%.*s%s%s", static_cast<int>(n),
-                                           link, *after != '\0' ? "/" : "", after);
-            if (size >= static_cast<int>(sizeof joined)) {
+            if (!Format(joined, sizeof joined, "%.*s%s%s", static_cast<int>(n), link,
+                        *after != '\0' ? "/" : "", after)) {
                 return Fail(Step::kOpen, ENAMETOOLONG);
             }
-            std::memcpy(rest, joined, static_cast<std::size_t>(size) + 1);
+            std::strcpy(rest, joined);
             if (link[0] == '/') {
                 dir.Reset(Sys().openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
                 std::strcpy(shown, "/");
@@ -128,7 +116,7 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
         }
         if (last) {
             std::strcpy(target->name, name);
-            target->exists = true;
+            target->exists = found;
             break;
         }
         // A directory swapped for a link since the look fails here and is looked at again.
@@ -139,8 +127,7 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
         if (next.open()) {
             dir = std::move(next);
             const std::size_t used = std::strlen(shown);
-            if (std::snprintf(shown + used, sizeof shown - used, "%s/", name) >=
-                static_cast<int>(sizeof shown - used)) {
+            if (!Format(shown + used, sizeof shown - used, "%s/", name)) {
                 return Fail(Step::kOpen, ENAMETOOLONG);
             }
             std::memmove(rest, after, std::strlen(after) + 1);
@@ -148,8 +135,7 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
             return Fail(Step::kOpen, ELOOP);
         }
     }
-    if (followed && std::snprintf(target->path, kMaxPath, "%s%s", shown, target->name) >=
-                        static_cast<int>(kMaxPath)) {
+    if (followed && !Format(target->path, kMaxPath, "%s%s", shown, target->name)) {
         return Fail(Step::kOpen, ENAMETOOLONG);
     }
     // The directory itself, for the steps that need more than a path to it.
