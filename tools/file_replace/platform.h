@@ -67,9 +67,9 @@ int Flush(Handle handle);
 void CloseHandleOf(Handle handle);
 // The copy, about to become FILE.bak, stays locked: a run on FILE.bak waits for this one.
 int KeepLocked(Target* target, Owned* copy);
+// The new name is on disk when it returns.
 int RenameBeside(const Target& target, const char* from, const char* to);
 int RemoveBeside(const Target& target, const char* name);
-void FlushDirectory(const Target& target);
 void SleepMs(int ms);
 // Calls `visit` with each name beside the target.
 void ForEachName(const Target& target, void (*visit)(const char* name, void* context),

@@ -349,18 +349,18 @@ int KeepLocked(Target* target, Owned* copy) {
     return Sys().flock(FdOf(target->locks[1]), LOCK_EX | LOCK_NB) == 0 ? 0 : Errno();
 }
 
+// A renamed name is only durable once its directory is. Where a file system cannot sync a
+// directory, the files are on disk already.
 int RenameBeside(const Target& target, const char* from, const char* to) {
-    return Sys().renameat(Dir(target), from, Dir(target), to) == 0 ? 0 : Errno();
+    if (Sys().renameat(Dir(target), from, Dir(target), to) != 0) {
+        return Errno();
+    }
+    Sys().fsync(Dir(target));
+    return 0;
 }
 
 int RemoveBeside(const Target& target, const char* name) {
     return Sys().unlinkat(Dir(target), name, 0) == 0 ? 0 : Errno();
-}
-
-// A renamed name is only durable once its directory is. Where a file system cannot sync a
-// directory, the files are on disk already.
-void FlushDirectory(const Target& target) {
-    Sys().fsync(Dir(target));
 }
 
 void SleepMs(int ms) {

@@ -391,9 +391,6 @@ int RemoveBeside(const Target& target, const char* name) {
     return Retrying([&] { return Sys().deleteFile(path.text) != 0; });
 }
 
-// Every rename is written through.
-void FlushDirectory(const Target&) {}
-
 void SleepMs(int ms) {
     Sys().sleep(static_cast<DWORD>(ms));
 }

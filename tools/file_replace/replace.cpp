@@ -213,9 +213,8 @@ Error WriteBoth(Target* target, const char* backup, const void* original, std::s
     if (const int code = RenameBeside(*target, copy.name(), backup); code != 0) {
         return Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh);
     }
+    // Renamed and flushed: FILE.bak holds the original on disk before FILE stops holding it.
     copy.Release();
-    // FILE.bak holds the original on disk before FILE stops holding it.
-    FlushDirectory(*target);
     error = Confirm(*target);
     if (error.ok()) {
         if (const int code = RenameBeside(*target, fresh.name(), target->name); code != 0) {
@@ -227,7 +226,6 @@ Error WriteBoth(Target* target, const char* backup, const void* original, std::s
         return Cleaned(error, &fresh);
     }
     fresh.Release();
-    FlushDirectory(*target);
     return {};
 }
 
@@ -353,7 +351,6 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
         return Cleaned(Fail(Step::kInstallNew, code), &fresh);
     }
     fresh.Release();
-    FlushDirectory(*target);
     return {};
 }
 
