@@ -75,6 +75,16 @@ std::size_t DirectoryLength(const char* path) {
     return length;
 }
 
+HANDLE HandleOf(const Owned& owned) {
+    return reinterpret_cast<HANDLE>(owned.get());
+}
+
+// An existing file opened with `access`, shared with every other program; none when it fails.
+Handle Opened(const Wide& path, DWORD access) {
+    return reinterpret_cast<Handle>(
+        Sys().createFile(path.text, access, kShareAll, OPEN_EXISTING, 0));
+}
+
 // The path of `name` in the target's directory.
 Wide Beside(const Target& target, const char* name) {
     char text[kMaxPath];
@@ -213,12 +223,11 @@ Error Open(const char* path, Access access, Target* target) {
     }
     // Opening the file as a writer would fails exactly where writing it would have: a
     // program holding it without sharing.
-    const DWORD wanted = access == Access::kOutput ? GENERIC_WRITE : GENERIC_READ;
-    const HANDLE handle = Sys().createFile(wide.text, wanted, kShareAll, OPEN_EXISTING, 0);
-    if (handle == INVALID_HANDLE_VALUE) {
+    opened.file.Reset(Opened(wide, access == Access::kOutput ? GENERIC_WRITE : GENERIC_READ));
+    if (!opened.file.open()) {
         return Fail(Step::kOpen, LastCode());
     }
-    opened.file.Reset(reinterpret_cast<Handle>(handle));
+    const HANDLE handle = HandleOf(opened.file);
     if (Sys().getFileType(handle) != FILE_TYPE_DISK) {
         return Fail(Step::kNotRegular, 0);
     }
@@ -241,7 +250,7 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     // meets the same locks.
     wchar_t wide[kMaxPath];
     char final[kMaxPath];
-    const DWORD n = Sys().finalPath(reinterpret_cast<HANDLE>(target->file.get()), wide, kMaxPath);
+    const DWORD n = Sys().finalPath(HandleOf(target->file), wide, kMaxPath);
     if (n == 0 || n >= kMaxPath ||
         ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, final, kMaxPath, nullptr, nullptr) == 0) {
         return Fail(Step::kLock, n == 0 ? LastCode() : kNameTooLong);
@@ -265,11 +274,9 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
         return {};
     }
     // Held: the name may hold another file by now, which the caller's look then finds.
-    const HANDLE handle =
-        Sys().createFile(Wide(target->path).text, GENERIC_READ, kShareAll, OPEN_EXISTING, 0);
-    target->file.Reset(reinterpret_cast<Handle>(handle));  // none when it failed
+    target->file.Reset(Opened(Wide(target->path), GENERIC_READ));
     BY_HANDLE_FILE_INFORMATION info;
-    if (handle == INVALID_HANDLE_VALUE || !Sys().getFileInformation(handle, &info)) {
+    if (!target->file.open() || !Sys().getFileInformation(HandleOf(target->file), &info)) {
         return Fail(Step::kOpen, LastCode());
     }
     *held = info.dwVolumeSerialNumber == target->device && FileIndex(info) == target->inode;
@@ -289,16 +296,11 @@ int LookAt(const Target& target, const char* name, Look* look) {
     look->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     look->regular = !look->directory;
     look->mode = attributes & kKeptAttributes;
-    const HANDLE handle = look->directory ? INVALID_HANDLE_VALUE
-                                          : Sys().createFile(path.text, FILE_READ_ATTRIBUTES,
-                                                             kShareAll, OPEN_EXISTING, 0);
+    const Owned handle(look->directory ? Owned::kNone : Opened(path, FILE_READ_ATTRIBUTES));
     BY_HANDLE_FILE_INFORMATION info;
-    if (handle != INVALID_HANDLE_VALUE) {
-        if (Sys().getFileInformation(handle, &info)) {
-            look->device = info.dwVolumeSerialNumber;
-            look->inode = FileIndex(info);
-        }
-        Sys().closeHandle(handle);
+    if (handle.open() && Sys().getFileInformation(HandleOf(handle), &info)) {
+        look->device = info.dwVolumeSerialNumber;
+        look->inode = FileIndex(info);
     }
     return 0;
 }
@@ -317,12 +319,8 @@ int MayReplace(const Target& target, const char* name) {
     if ((Sys().getFileAttributes(path.text) & FILE_ATTRIBUTE_READONLY) != 0) {
         return ERROR_ACCESS_DENIED;
     }
-    const HANDLE probe = Sys().createFile(path.text, DELETE, kShareAll, OPEN_EXISTING, 0);
-    if (probe == INVALID_HANDLE_VALUE) {
-        return LastCode();
-    }
-    Sys().closeHandle(probe);
-    return 0;
+    const Owned probe(Opened(path, DELETE));
+    return probe.open() ? 0 : LastCode();
 }
 
 long NameMax(const Target&) {
