@@ -114,14 +114,10 @@ bool RewrittenName(const char* path) {
     const bool drive = path[0] != '\0' && path[1] == ':';
     for (const char* at = drive ? path + 2 : path;;) {
         const std::size_t length = std::strcspn(at, "/\\");
-        const bool dots =
-            (length == 1 && at[0] == '.') || (length == 2 && at[0] == '.' && at[1] == '.');
-        if (length > 0 && !dots &&
-            (at[length - 1] == '.' || at[length - 1] == ' ' || IsDeviceName(at, length))) {
-            return true;
-        }
-        const char* colon = std::strchr(at, ':');
-        if (colon != nullptr && colon < at + length) {
+        const bool dots = length <= 2 && std::strspn(at, ".") == length;  // "", ".", ".."
+        if (std::memchr(at, ':', length) != nullptr ||
+            (!dots &&
+             (at[length - 1] == '.' || at[length - 1] == ' ' || IsDeviceName(at, length)))) {
             return true;
         }
         if (at[length] == '\0') {
