@@ -18,6 +18,7 @@ namespace {
 constexpr int kMaxLinks = 40;  // the kernel's own limit on a chain
 constexpr int kOpenTries = 10;
 constexpr int kOpenFlags = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;  // a directory only walked through
 constexpr mode_t kNewFileMode = 0666;  // under the umask, as a created file gets
 constexpr mode_t kPrivateMode = 0600;  // until the file has its owner and bits
 
@@ -54,16 +55,13 @@ void Fill(const struct stat& st, Look* look) {
 // Walks `given` a component at a time: target->dir, name, path and exists; `st` gets what
 // the name is when it exists.
 Error Resolve(const char* given, Target* target, struct stat* st) {
-    char rest[kMaxPath];        // what is still to be walked
-    char shown[kMaxPath] = "";  // the directory reached, as a path ending in '/'
+    char rest[kMaxPath];   // what is still to be walked
+    char shown[kMaxPath];  // the directory reached, as a path ending in '/'
     if (!Format(rest, sizeof rest, "%s", given) || !Format(target->path, kMaxPath, "%s", given)) {
         return Fail(Step::kOpen, ENAMETOOLONG);
     }
-    Owned dir(
-        Sys().openat(AT_FDCWD, rest[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
-    if (rest[0] == '/') {
-        std::strcpy(shown, "/");
-    }
+    Owned dir(Sys().openat(AT_FDCWD, rest[0] == '/' ? "/" : ".", kWalkFlags, 0));
+    std::strcpy(shown, rest[0] == '/' ? "/" : "");
     bool followed = false;
     for (int links = 0;;) {
         const char* at = rest + std::strspn(rest, "/");
@@ -108,7 +106,7 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
             }
             std::strcpy(rest, joined);
             if (link[0] == '/') {
-                dir.Reset(Sys().openat(AT_FDCWD, "/", O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+                dir.Reset(Sys().openat(AT_FDCWD, "/", kWalkFlags, 0));
                 std::strcpy(shown, "/");
             }
             followed = true;
@@ -120,7 +118,7 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
             break;
         }
         // A directory swapped for a link since the look fails here and is looked at again.
-        Owned next(Sys().openat(FdOf(dir), name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0));
+        Owned next(Sys().openat(FdOf(dir), name, kWalkFlags | O_NOFOLLOW, 0));
         if (!next.open() && errno != ELOOP) {
             return Fail(Step::kOpen, Errno());
         }
