@@ -108,10 +108,6 @@ Error WriteBeside(const void* bytes, std::size_t size, const Like& like, Step st
     return code == 0 ? Error{} : Fail(step, code);
 }
 
-Like LikeTarget(const Target& target) {
-    return {target.exists, target.owner, target.group, target.mode};
-}
-
 // In a sticky world-writable directory, a file of another user is theirs to change.
 bool Foreign(const Target& target, std::uint32_t owner) {
     const std::uint32_t shared = kSticky | kOthersWrite;
@@ -189,7 +185,7 @@ int RemoveStrays(const Target& target) {
 // Both files written and renamed into place, once FILE.bak is known to be replaceable.
 Error WriteBoth(Target* target, const char* backup, const void* original, std::size_t originalSize,
                 const void* updated, std::size_t updatedSize) {
-    const Like like = LikeTarget(*target);
+    const Like like{target->exists, target->owner, target->group, target->mode};
     TempFile copy(*target);
     TempFile fresh(*target);
     Error error = WriteBeside(original, originalSize, like, Step::kWriteBackup, &copy);
@@ -318,7 +314,7 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
         return Fail(Step::kOpen, code);
     }
     TempFile fresh(*target);
-    Like like = LikeTarget(*target);
+    Like like{target->exists, target->owner, target->group, target->mode};
     if (const Error error = WriteBeside(bytes, size, like, Step::kWriteNew, &fresh); !error.ok()) {
         return Cleaned(error, &fresh);
     }
