@@ -34,6 +34,9 @@ inline Error Fail(Step step, int code) {
     return {step, code};
 }
 
+// Formats into `out`, of `size` bytes; false when the text does not fit.
+[[gnu::format(printf, 3, 4)]] bool Format(char* out, std::size_t size, const char* format, ...);
+
 // What a name beside the target is now (not followed, if a link).
 struct Look {
     bool exists = false;

@@ -34,12 +34,6 @@ int Errno() {
     return errno != 0 ? errno : EIO;
 }
 
-// False when the text does not fit in `size` bytes.
-template <typename... Args>
-bool Format(char* out, std::size_t size, const char* format, Args... args) {
-    return std::snprintf(out, size, format, args...) < static_cast<int>(size);
-}
-
 void Fill(const struct stat& st, Look* look) {
     look->exists = true;
     look->regular = S_ISREG(st.st_mode);

@@ -193,9 +193,8 @@ Error LockFile(const char* name, Owned* lock, bool* held) {
 
 Error Open(const char* path, Access access, Target* target) {
     Target opened;
-    if (std::snprintf(opened.path, kMaxPath, "%s", path) >= static_cast<int>(kMaxPath) ||
-        std::snprintf(opened.name, kMaxName, "%s", path + DirectoryLength(path)) >=
-            static_cast<int>(kMaxName)) {
+    if (!Format(opened.path, kMaxPath, "%s", path) ||
+        !Format(opened.name, kMaxName, "%s", path + DirectoryLength(path))) {
         return Fail(Step::kOpen, kNameTooLong);
     }
     if (RewrittenName(path)) {
@@ -253,9 +252,8 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     }
     char names[Target::kLocks][kMaxPath];
     const int dir = static_cast<int>(DirectoryLength(final));
-    if (std::snprintf(names[0], kMaxPath, "%s.lck", final) >= static_cast<int>(kMaxPath) ||
-        std::snprintf(names[1], kMaxPath, "%.*s%s.lck", dir, final, backup) >=
-            static_cast<int>(kMaxPath)) {
+    if (!Format(names[0], kMaxPath, "%s.lck", final) ||
+        !Format(names[1], kMaxPath, "%.*s%s.lck", dir, final, backup)) {
         return Fail(Step::kLock, kNameTooLong);
     }
     // An open file cannot be renamed over: none is held while another run may be replacing it.

@@ -1,6 +1,7 @@
 // The one replace procedure: new files created exclusively under unpredictable names beside
 // the target, each complete with its owner and bits and flushed before a rename publishes it,
 // the copy of the original renamed to FILE.bak before the new file to FILE.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -138,7 +139,7 @@ Error Confirm(const Target& target) {
 }
 
 bool BackupName(const Target& target, char* out) {
-    return std::snprintf(out, kMaxName, "%s.bak", target.name) < static_cast<int>(kMaxName);
+    return Format(out, kMaxName, "%s.bak", target.name);
 }
 
 // The failure, with every name this run made removed, or named when it could not be.
@@ -250,6 +251,14 @@ bool TempName(const char* name, const unsigned char* random, std::size_t nameMax
     }
     std::memcpy(at, kTempSuffix, sizeof kTempSuffix);
     return true;
+}
+
+bool Format(char* out, std::size_t size, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(out, size, format, args);
+    va_end(args);
+    return n < static_cast<int>(size);
 }
 
 void Owned::Reset(std::intptr_t handle) {
