@@ -34,18 +34,6 @@ int Errno() {
     return errno != 0 ? errno : EIO;
 }
 
-void Fill(const struct stat& st, Look* look) {
-    look->exists = true;
-    look->regular = S_ISREG(st.st_mode);
-    look->directory = S_ISDIR(st.st_mode);
-    look->link = S_ISLNK(st.st_mode);
-    look->device = static_cast<std::uint64_t>(st.st_dev);
-    look->inode = static_cast<std::uint64_t>(st.st_ino);
-    look->mode = st.st_mode & 07777;
-    look->owner = st.st_uid;
-    look->group = st.st_gid;
-}
-
 // Walks `given` a component at a time: target->dir, name, path and exists; `st` gets what
 // the name is when it exists.
 Error Resolve(const char* given, Target* target, struct stat* st) {
@@ -251,7 +239,15 @@ int LookAt(const Target& target, const char* name, Look* look) {
     if (Sys().fstatat(Dir(target), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? 0 : Errno();
     }
-    Fill(st, look);
+    look->exists = true;
+    look->regular = S_ISREG(st.st_mode);
+    look->directory = S_ISDIR(st.st_mode);
+    look->link = S_ISLNK(st.st_mode);
+    look->device = static_cast<std::uint64_t>(st.st_dev);
+    look->inode = static_cast<std::uint64_t>(st.st_ino);
+    look->mode = st.st_mode & 07777;
+    look->owner = st.st_uid;
+    look->group = st.st_gid;
     return 0;
 }
 
