@@ -35,8 +35,8 @@ struct Wide {
     wchar_t text[kMaxPath];
 };
 
-std::uint64_t SizeOf(const BY_HANDLE_FILE_INFORMATION& info) {
-    return (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+std::uint64_t Joined(DWORD high, DWORD low) {
+    return (std::uint64_t{high} << 32) | low;
 }
 
 DWORD Piece(std::size_t size) {
@@ -125,10 +125,6 @@ bool RewrittenName(const char* path) {
         }
         at += length + 1;
     }
-}
-
-std::uint64_t FileIndex(const BY_HANDLE_FILE_INFORMATION& info) {
-    return (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
 }
 
 // One attempt at the lock file `name`: made afresh, it goes with its last holder; one that
@@ -231,10 +227,10 @@ Error Open(const char* path, Access access, Target* target) {
         return Fail(Step::kOpen, LastCode());
     }
     opened.exists = true;
-    opened.size = SizeOf(info);
+    opened.size = Joined(info.nFileSizeHigh, info.nFileSizeLow);
     opened.links = info.nNumberOfLinks;
     opened.device = info.dwVolumeSerialNumber;
-    opened.inode = FileIndex(info);
+    opened.inode = Joined(info.nFileIndexHigh, info.nFileIndexLow);
     opened.mode = info.dwFileAttributes & kKeptAttributes;
     *target = static_cast<Target&&>(opened);
     return {};
@@ -273,8 +269,9 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     if (!target->file.open() || !Sys().getFileInformation(HandleOf(target->file), &info)) {
         return Fail(Step::kOpen, LastCode());
     }
-    *held = info.dwVolumeSerialNumber == target->device && FileIndex(info) == target->inode;
-    target->size = SizeOf(info);
+    *held = info.dwVolumeSerialNumber == target->device &&
+            Joined(info.nFileIndexHigh, info.nFileIndexLow) == target->inode;
+    target->size = Joined(info.nFileSizeHigh, info.nFileSizeLow);
     return {};
 }
 
@@ -294,7 +291,7 @@ int LookAt(const Target& target, const char* name, Look* look) {
     BY_HANDLE_FILE_INFORMATION info;
     if (handle.open() && Sys().getFileInformation(HandleOf(handle), &info)) {
         look->device = info.dwVolumeSerialNumber;
-        look->inode = FileIndex(info);
+        look->inode = Joined(info.nFileIndexHigh, info.nFileIndexLow);
     }
     return 0;
 }
