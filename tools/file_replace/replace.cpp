@@ -35,7 +35,8 @@ class TempFile {
 
     int Create(const Like& like) {
         const long limit = NameMax(target_);
-        for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        int code = kTaken;
+        for (int attempt = 0; attempt < kNameTries && code == kTaken; ++attempt) {
             unsigned char random[kTempRandomChars];
             if (!Sys().random(random, sizeof random)) {
                 return kIoError;
@@ -44,16 +45,12 @@ class TempFile {
                           static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1), name_)) {
                 return kNameTooLong;
             }
-            const int code = CreateExclusive(target_, name_, like, &handle_);
-            if (code != kTaken) {
-                if (code != 0) {
-                    name_[0] = '\0';
-                }
-                return code;
-            }
+            code = CreateExclusive(target_, name_, like, &handle_);
         }
-        name_[0] = '\0';
-        return kTaken;
+        if (code != 0) {
+            name_[0] = '\0';
+        }
+        return code;
     }
 
     Handle handle() const { return handle_.get(); }
