@@ -39,14 +39,16 @@ class TempFile {
         for (int attempt = 0; attempt < kNameTries && code == kTaken; ++attempt) {
             unsigned char random[kTempRandomChars];
             if (!Sys().random(random, sizeof random)) {
-                return kIoError;
+                code = kIoError;
+            } else if (!TempName(target_.name, random,
+                                 static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1),
+                                 name_)) {
+                code = kNameTooLong;
+            } else {
+                code = CreateExclusive(target_, name_, like, &handle_);
             }
-            if (!TempName(target_.name, random,
-                          static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1), name_)) {
-                return kNameTooLong;
-            }
-            code = CreateExclusive(target_, name_, like, &handle_);
         }
+        // A name found taken is another's file: never removed as this run's.
         if (code != 0) {
             name_[0] = '\0';
         }
@@ -343,6 +345,9 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
         target->inode = look.inode;
         if (const Error error = SetLike(fresh.handle(), like, Step::kWriteNew); !error.ok()) {
             return Cleaned(error, &fresh);
+        }
+        if (const int code = Flush(fresh.handle()); code != 0) {
+            return Cleaned(Fail(Step::kWriteNew, code), &fresh);
         }
     }
     if (kCloseBeforeRename) {

@@ -862,17 +862,51 @@ TEST_F(Layer, ATakenTemporaryNameIsPassedOver) {
     }
 }
 
+// A name found taken is another's file: when the next draw fails, it is left alone.
+TEST_F(Layer, ATakenNameIsLeftWhenTheNextDrawFails) {
+    const std::vector<unsigned char> taken(file_replace::kTempRandomChars, 7);
+    char name[file_replace::kMaxName];
+    ASSERT_TRUE(file_replace::TempName("a.img", taken.data(), 255, name));
+    Put("a.img", "original");
+    Put(name, "planted");
+    SysHooks hooks;
+    hooks.randoms = {taken};
+    int draws = 0;
+    hooks.before = [&](const CallInfo& info) {
+        return info.call == Call::kRandom && ++draws == 2 ? EIO : 0;
+    };
+    const Error error = ReplaceOutput(P("a.img"), "new");
+    EXPECT_EQ(error.step, Step::kCreate);
+    EXPECT_EQ(error.code, EIO);
+    EXPECT_EQ(error.leftCode, 0);
+    EXPECT_EQ(Get(name), "planted");
+    EXPECT_EQ(Get("a.img"), "original");
+}
+
 // --- Durability ------------------------------------------------------------------------
 
 // Each file is flushed after its last write and before the rename that publishes it; the
 // directory after each rename, before the next (FILE.bak holds the original on disk before
 // FILE is replaced) and before the run reports success.
 TEST_F(Layer, EachFileAndItsDirectoryAreFlushedBeforeTheyCount) {
-    for (const bool backup : {true, false}) {
-        SCOPED_TRACE(backup ? "with backup" : "output");
+    enum Kind { kBackup, kOutput, kOutputOverAnotherRunsFile };
+    for (const Kind kind : {kBackup, kOutput, kOutputOverAnotherRunsFile}) {
+        const bool backup = kind == kBackup;
+        SCOPED_TRACE(std::to_string(kind));
         Put("a.img", "original");
         Put("a.img.bak", "older");
         SysHooks hooks;
+        // Another run's file put in place before the first flush: its owner and bits, taken
+        // after that flush, are on disk before the rename too.
+        bool planted = kind != kOutputOverAnotherRunsFile;
+        hooks.before = [&](const CallInfo& info) {
+            if (info.call == Call::kFsync && !planted) {
+                planted = true;
+                Put("other", "another run's", 0640);
+                fs::rename(P("other"), P("a.img"));
+            }
+            return 0;
+        };
         ASSERT_TRUE(backup ? ReplaceWithBackup(P("a.img"), "updated").ok()
                            : ReplaceOutput(P("a.img"), "new").ok());
         std::map<std::string, long> fdOf;
@@ -884,7 +918,8 @@ TEST_F(Layer, EachFileAndItsDirectoryAreFlushedBeforeTheyCount) {
             if (Creates(info)) {
                 fdOf[info.name] = info.result;
                 dirFd = info.fd;
-            } else if (info.call == Call::kWrite) {
+            } else if (info.call == Call::kWrite || info.call == Call::kFchown ||
+                       info.call == Call::kFchmod) {
                 flushed[info.fd] = false;
             } else if (info.call == Call::kFsync) {
                 flushed[info.fd] = true;
@@ -900,6 +935,9 @@ TEST_F(Layer, EachFileAndItsDirectoryAreFlushedBeforeTheyCount) {
         }
         EXPECT_EQ(renames, backup ? 2 : 1);
         EXPECT_TRUE(dirFlushedAfterLast);
+        EXPECT_TRUE(planted);
+        EXPECT_EQ(fs::status(P("a.img")).permissions(),
+                  kind == kOutputOverAnotherRunsFile ? fs::perms(0640) : fs::perms(0644));
     }
 }
 
