@@ -4,6 +4,7 @@
 // meets the same lock. Names Windows would rewrite are refused. Links are replaced as the
 // files they are.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -111,7 +112,7 @@ bool IsDeviceName(const char* name, std::size_t length) {
 // opens the device, a colon past the drive names a stream of another file. The drive is no
 // name: "C:.." is the parent of that drive's current directory.
 bool RewrittenName(const char* path) {
-    const bool drive = path[0] != '\0' && path[1] == ':';
+    const bool drive = std::isalpha(static_cast<unsigned char>(path[0])) != 0 && path[1] == ':';
     for (const char* at = drive ? path + 2 : path;;) {
         const std::size_t length = std::strcspn(at, "/\\");
         const bool dots = length <= 2 && std::strspn(at, ".") == length;  // "", ".", ".."

@@ -92,6 +92,15 @@ int WriteAll(Handle handle, const void* bytes, std::size_t size) {
     return 0;
 }
 
+// Gives a written file its owner and bits, then flushes it: both on disk before a rename.
+Error Settle(Handle handle, const Like& like, Step step) {
+    if (const Error error = SetLike(handle, like, step); !error.ok()) {
+        return error;
+    }
+    const int code = Flush(handle);
+    return code == 0 ? Error{} : Fail(step, code);
+}
+
 // Writes a new file beside the target, with the given owner and bits, flushed to disk.
 Error WriteBeside(const void* bytes, std::size_t size, const Like& like, Step step,
                   TempFile* temp) {
@@ -101,11 +110,11 @@ Error WriteBeside(const void* bytes, std::size_t size, const Like& like, Step st
     if (const int code = WriteAll(temp->handle(), bytes, size); code != 0) {
         return Fail(step, code);
     }
-    if (const Error error = SetLike(temp->handle(), like, step); !error.ok()) {
-        return error;
-    }
-    const int code = Flush(temp->handle());
-    return code == 0 ? Error{} : Fail(step, code);
+    return Settle(temp->handle(), like, step);
+}
+
+Like LikeTarget(const Target& target) {
+    return {target.exists, target.owner, target.group, target.mode};
 }
 
 // In a sticky world-writable directory, a file of another user is theirs to change.
@@ -185,7 +194,7 @@ int RemoveStrays(const Target& target) {
 // Both files written and renamed into place, once FILE.bak is known to be replaceable.
 Error WriteBoth(Target* target, const char* backup, const void* original, std::size_t originalSize,
                 const void* updated, std::size_t updatedSize) {
-    const Like like{target->exists, target->owner, target->group, target->mode};
+    const Like like = LikeTarget(*target);
     TempFile copy(*target);
     TempFile fresh(*target);
     Error error = WriteBeside(original, originalSize, like, Step::kWriteBackup, &copy);
@@ -257,7 +266,7 @@ bool Format(char* out, std::size_t size, const char* format, ...) {
     va_start(args, format);
     const int n = std::vsnprintf(out, size, format, args);
     va_end(args);
-    return n < static_cast<int>(size);
+    return n >= 0 && n < static_cast<int>(size);
 }
 
 void Owned::Reset(std::intptr_t handle) {
@@ -322,7 +331,7 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
         return Fail(Step::kOpen, code);
     }
     TempFile fresh(*target);
-    Like like{target->exists, target->owner, target->group, target->mode};
+    Like like = LikeTarget(*target);
     if (const Error error = WriteBeside(bytes, size, like, Step::kWriteNew, &fresh); !error.ok()) {
         return Cleaned(error, &fresh);
     }
@@ -343,11 +352,8 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
         target->exists = true;
         target->device = look.device;
         target->inode = look.inode;
-        if (const Error error = SetLike(fresh.handle(), like, Step::kWriteNew); !error.ok()) {
+        if (const Error error = Settle(fresh.handle(), like, Step::kWriteNew); !error.ok()) {
             return Cleaned(error, &fresh);
-        }
-        if (const int code = Flush(fresh.handle()); code != 0) {
-            return Cleaned(Fail(Step::kWriteNew, code), &fresh);
         }
     }
     if (kCloseBeforeRename) {

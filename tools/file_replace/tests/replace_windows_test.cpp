@@ -279,6 +279,9 @@ TEST_F(WindowsLayer, EveryNameOfAFileMeetsTheSameLock) {
         EXPECT_EQ(file_replace::Open(P(name).c_str(), Access::kOutput, &output).code,
                   ERROR_INVALID_NAME);
     }
+    // Only a letter before a colon makes a drive: "1:a.img" names a stream of the file "1".
+    Target stream;
+    EXPECT_EQ(file_replace::Open("1:a.img", Access::kOutput, &stream).code, ERROR_INVALID_NAME);
     EXPECT_EQ(Names(),
               (std::vector<std::string>{"a-long-image-name.img", "a-long-image-name.img.bak.lck",
                                         "a-long-image-name.img.lck"}));
