@@ -64,7 +64,11 @@ shared_cflags=@pc_shared_cflags@
 Name: perma
 Description: Persistent store in battery-backed backup memory (@PERMA_FLAVOUR@ build)
 Version: @PROJECT_VERSION@
+License: MIT
 Cflags: ${shared_cflags} ${machine_flags}
 Libs: -L${libdir} -lperma ${machine_flags}
 ]] @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/perma.pc DESTINATION ${pc_dir})
+
+# Every install carries the license the library is linked under.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/perma)

@@ -385,6 +385,7 @@ window.addEventListener('beforeunload', (e) => {
 
 createPermatool().then((m) => {
   tool = m;
+  $('version').textContent = run(new Uint8Array(0), ['version']).out.trim();
   document.body.dataset.ready = 'yes';
   $('file').disabled = false;
 });
