@@ -13,6 +13,16 @@ namespace perma_bench {
 
 constexpr long kNoGoal = -1;
 
+// The long operations' goals, by where the link placed them: in the fast work RAM, or in ROM
+// where no figure may be worse than before that placement was offered.
+#ifdef PERMA_BENCH_FAST
+constexpr long kBadChecksumGoal = 9000;
+constexpr long kWriteDefaultsGoal = 17000;
+#else
+constexpr long kBadChecksumGoal = 16792;
+constexpr long kWriteDefaultsGoal = 30511;
+#endif
+
 using StoreSink = void (*)(perma_model::Store);
 
 struct Operation {
@@ -59,9 +69,10 @@ constexpr Operation kOperations[] = {
     // The call of an operation that does nothing: what every row below includes.
     {"call", Nothing, [] {}, kNoGoal, kNoGoal},
     // Each data byte and the checksum byte once.
-    {"BadChecksum", RandomConsistentImage, [] { gSink = gPerma.BadChecksum(); }, 17000, 909},
+    {"BadChecksum", RandomConsistentImage, [] { gSink = gPerma.BadChecksum(); }, kBadChecksumGoal,
+     909},
     // Its stores' values follow from the factory values: nothing to load.
-    {"WriteDefaults", RandomConsistentImage, [] { gPerma.WriteDefaults(); }, 45000, 0,
+    {"WriteDefaults", RandomConsistentImage, [] { gPerma.WriteDefaults(); }, kWriteDefaultsGoal, 0,
      [](StoreSink sink) { perma_model::FactoryResetStores(sink); }},
     {"UpdateChecksum", RandomConsistentImage, [] { gPerma.UpdateChecksum(); }, kNoGoal, kNoGoal},
     {"WriteByte", RandomConsistentImage, [] { gPerma.WriteByte(100, 7); }, kNoGoal, kNoGoal},
