@@ -297,7 +297,8 @@ int Bench(const Options& o) {
     }
     bool over = false;
     std::printf(
-        "Model cycles on the handheld (thumb from ROM, 8-bit backup SRAM); floor = "
+        "Model cycles on the handheld (thumb from ROM, or fast work RAM where the link put "
+        "it; 8-bit backup SRAM); floor = "
         "SRAM accesses x %d cycles\n",
         kSramCyclesPerAccess);
     for (const Operation& op : ops) {
@@ -368,7 +369,12 @@ int StoreCode(const Options& o) {
     const long goal = o.Get("goal").empty() ? -1 : std::atol(o.Get("goal").c_str());
     long text = 0;
     long constants = 0;
+    long veneers = 0;
     for (const InputSection& s : sections) {
+        // The linker's own code: the long-branch veneers of calls that reach too far.
+        if (s.file == "linker" && s.name.compare(0, 5, ".text") == 0) {
+            veneers += s.bytes;
+        }
         if (!FromArchive(s, o.Get("archive")) || s.bytes == 0) {
             continue;
         }
@@ -380,6 +386,9 @@ int StoreCode(const Options& o) {
     bool over = false;
     std::printf("store code in the firmware: %ld bytes (%ld code, %ld constants)%s\n",
                 text + constants, text, constants, Goal(text + constants, goal, over).c_str());
+    if (veneers > 0) {
+        std::printf("long-branch veneers: %ld bytes\n", veneers);
+    }
     return over ? 1 : 0;
 }
 
