@@ -40,19 +40,26 @@ constexpr int kLastByte = CPerma::kChecksum - 1;  // last data byte
 constexpr int kLastWord = CPerma::kChecksum - 2;  // a word must end before the checksum
 
 // Sum of data bytes 0..907 modulo 256, each read once in ascending order: a full-width sum
-// truncated once, four bytes a pass, so that the loop costs one branch per four loads. The
-// passes are counted down, and `at` ends on the checksum byte, so that the loop needs no end
-// address and the checksum byte none of its own.
+// truncated once, four bytes a pass, so that the loop costs one branch per four loads. `at`
+// ends on the checksum byte, which the caller reaches through it: the loop's end and the
+// checksum byte take no address of their own from the literal pool.
 constexpr int kBytesPerPass = 4;
 static_assert(CPerma::kChecksum % kBytesPerPass == 0, "the data bytes are whole passes");
+
+// Each byte is added to the sum as it is loaded: a chain in one register, which GCC would
+// otherwise regroup into a tree that needs registers it must save and restore.
+PERMA_INLINE void AddByte(unsigned& sum, std::uint8_t byte) noexcept {
+    sum += byte;
+    asm("" : "+r"(sum));
+}
 
 PERMA_INLINE unsigned DataSum(BackupRun& at) noexcept {
     unsigned sum = 0;
     for (int passes = CPerma::kChecksum / kBytesPerPass; passes != 0; --passes) {
-        sum += at.Load(0);
-        sum += at.Load(1);
-        sum += at.Load(2);
-        sum += at.Load(3);
+        AddByte(sum, at.Load(0));
+        AddByte(sum, at.Load(1));
+        AddByte(sum, at.Load(2));
+        AddByte(sum, at.Load(3));
         at.Advance(kBytesPerPass);
     }
     return sum;
