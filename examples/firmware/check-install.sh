@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds firmware against the project the ways firmware projects do, and checks what each
 # gets: host and device installs (also side by side on one prefix path, never in one
-# prefix), the example here, the snippets of the README and docs/ (snippets.sh), the plain
+# prefix), the example here, the store's long operations in fast work RAM (CMake and make), the snippets of the README and docs/ (snippets.sh), the plain
 # Makefile of examples/makefile and the checkout as a subproject (add_subdirectory, FetchContent) for the host and for
 # ARM. The table rules: one copy of gHypso however many sources read it, each target its
 # own temperature, shared through a library, regenerated exactly when needed, a bad or
