@@ -11,12 +11,13 @@ if(TARGET hypso)
     install(EXPORT hypsoTargets NAMESPACE perma:: DESTINATION ${perma_cmake_dir})
 endif()
 
-# perma.h and the tables' declaration header.
+# perma.h and the tables' declaration header; beside the device library, perma_fast.ld.
 set(PERMA_HEADER_DIR ${CMAKE_INSTALL_INCLUDEDIR}/perma)
+set(PERMA_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/permaConfig.cmake.in
     ${CMAKE_CURRENT_BINARY_DIR}/permaConfig.cmake
     INSTALL_DESTINATION ${perma_cmake_dir}
-    PATH_VARS PERMA_HEADER_DIR)
+    PATH_VARS PERMA_HEADER_DIR PERMA_LIBRARY_DIR)
 # The number alone; permaConfigVersion.cmake adds the platform.
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/permaVersionNumber.cmake
     COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
@@ -42,8 +43,10 @@ string(STRIP "${machine_flags}" machine_flags)
 string(REPLACE ";" "" machine_flags "${machine_flags}")
 string(REGEX REPLACE "  +" " " machine_flags "${machine_flags}")
 set(pc_shared_cflags "-I\${includedir}")
+set(pc_fast_ldflags "")
 if(PERMA_DEVICE)
     string(APPEND pc_shared_cflags " -DPERMA_DEVICE")
+    set(pc_fast_ldflags "-Wl,-T,\${libdir}/perma_fast.ld")
 endif()
 set(pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 if(IS_ABSOLUTE "${pc_dir}")
@@ -60,6 +63,7 @@ libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
 flavour=@PERMA_FLAVOUR@
 machine_flags=@machine_flags@
 shared_cflags=@pc_shared_cflags@
+fast_ldflags=@pc_fast_ldflags@
 
 Name: perma
 Description: Persistent store in battery-backed backup memory (@PERMA_FLAVOUR@ build)

@@ -11,6 +11,9 @@ constexpr int kNonSequentialFetch = 5;
 constexpr int kRefill = kNonSequentialFetch + kSequentialFetch;
 constexpr int kSramByte = 5;
 constexpr int kWorkRamAccess = 1;
+// Code in the fast work RAM: each fetch is a work RAM access, and a refill two of them.
+constexpr int kFastFetch = kWorkRamAccess;
+constexpr int kFastRefill = 2 * kFastFetch;
 constexpr int kLoadInternal = 1;
 
 bool IsShift(const std::string& m) {
@@ -72,14 +75,20 @@ int CycleModel::DataCycles(const DataAccess& a) const {
 }
 
 Figures CycleModel::Execute(const Instruction& insn, const std::vector<DataAccess>& accesses,
-                            const Step& before, bool taken) {
+                            const Step& before, std::uint32_t next) {
     Figures f;
     const std::string m = BaseMnemonic(insn);
+    const bool taken = next != before.pc + static_cast<std::uint32_t>(insn.bytes);
     const bool thumbPair = before.thumb && insn.bytes == 4;  // bl: two thumb instructions
     f.instructions = thumbPair ? 2 : 1;
-    // An ARM instruction is two halfwords from the 16-bit ROM.
-    const int fetch = afterData_ ? kNonSequentialFetch : kSequentialFetch;
-    f.cycles = fetch + (thumbPair || !before.thumb ? kSequentialFetch : 0);
+    if (MemoryMap::InFastRam(before.pc)) {
+        // A 32-bit bus: an ARM instruction is one fetch, a bl pair two.
+        f.cycles = thumbPair ? 2 * kFastFetch : kFastFetch;
+    } else {
+        // An ARM instruction is two halfwords from the 16-bit ROM.
+        const int fetch = afterData_ ? kNonSequentialFetch : kSequentialFetch;
+        f.cycles = fetch + (thumbPair || !before.thumb ? kSequentialFetch : 0);
+    }
     bool load = false;
     for (const DataAccess& a : accesses) {
         f.cycles += DataCycles(a);
@@ -99,7 +108,7 @@ Figures CycleModel::Execute(const Instruction& insn, const std::vector<DataAcces
         f.cycles += MultiplyCycles(multiplier >= 0 ? before.r[multiplier] : 0xFFFFFFFFu - 1);
     }
     if (taken) {
-        f.cycles += kRefill;
+        f.cycles += MemoryMap::InFastRam(next) ? kFastRefill : kRefill;
         f.takenBranches = 1;
     }
     afterData_ = !accesses.empty() && !taken;

@@ -156,11 +156,12 @@ bool IsCode(const InputSection& s) {
     return s.name.compare(0, 5, ".text") == 0 || s.name.compare(0, 7, ".rodata") == 0;
 }
 
-// Code and constants of the program: everything below the first writable section.
+// Code and constants of the program in ROM: everything below the backup SRAM but what the
+// link placed in the fast work RAM.
 MemoryMap ProgramMemory(const std::vector<InputSection>& sections) {
     MemoryMap map{0xFFFFFFFFu, 0, kSramBegin, kSramEnd};
     for (const InputSection& s : sections) {
-        if (IsCode(s) && s.address < kSramBegin) {
+        if (IsCode(s) && s.address < kSramBegin && !MemoryMap::InFastRam(s.address)) {
             map.romBegin = std::min(map.romBegin, s.address);
             map.romEnd = std::max(map.romEnd, s.address + s.bytes);
         }
@@ -255,10 +256,12 @@ bool Walk(const Options& o, TraceFigures& figures, std::vector<InputSection>& se
 }
 
 // Whether the section holds the function `name`: ".text.CostEntryCm" for a C function,
-// ".text._ZN6CPerma11BadChecksumEv" (the name as a mangled identifier) for "BadChecksum".
+// ".text._ZN6CPerma11BadChecksumEv" (the name as a mangled identifier) or
+// ".text.perma_fast.BadChecksum" for "BadChecksum".
 bool NamedAfter(const InputSection& s, const std::string& name) {
-    const auto dot = s.name.find('.', 1);
-    if (dot != std::string::npos && s.name.compare(dot + 1, std::string::npos, name) == 0) {
+    const auto dot = s.name.rfind('.');
+    if (dot != 0 && dot != std::string::npos &&
+        s.name.compare(dot + 1, std::string::npos, name) == 0) {
         return true;
     }
     const std::string mangled = std::to_string(name.size()) + name;
@@ -294,7 +297,8 @@ int Bench(const Options& o) {
     }
     bool over = false;
     std::printf(
-        "Model cycles on the handheld (thumb from ROM, 8-bit backup SRAM); floor = "
+        "Model cycles on the handheld (thumb from ROM, or fast work RAM where the link put "
+        "it; 8-bit backup SRAM); floor = "
         "SRAM accesses x %d cycles\n",
         kSramCyclesPerAccess);
     for (const Operation& op : ops) {
@@ -365,7 +369,12 @@ int StoreCode(const Options& o) {
     const long goal = o.Get("goal").empty() ? -1 : std::atol(o.Get("goal").c_str());
     long text = 0;
     long constants = 0;
+    long veneers = 0;
     for (const InputSection& s : sections) {
+        // The linker's own code: the long-branch veneers of calls that reach too far.
+        if (s.file == "linker" && s.name.compare(0, 5, ".text") == 0) {
+            veneers += s.bytes;
+        }
         if (!FromArchive(s, o.Get("archive")) || s.bytes == 0) {
             continue;
         }
@@ -377,6 +386,9 @@ int StoreCode(const Options& o) {
     bool over = false;
     std::printf("store code in the firmware: %ld bytes (%ld code, %ld constants)%s\n",
                 text + constants, text, constants, Goal(text + constants, goal, over).c_str());
+    if (veneers > 0) {
+        std::printf("long-branch veneers: %ld bytes\n", veneers);
+    }
     return over ? 1 : 0;
 }
 

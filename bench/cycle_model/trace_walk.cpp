@@ -86,9 +86,7 @@ TraceFigures WalkTrace(std::istream& trace, const Listing& listing, const Memory
         // Every instruction goes through the model, so that the bus state at the start of
         // an operation is what the code before it left.
         if (havePrevious && previousInsn != nullptr) {
-            const bool taken =
-                step.pc != previous.pc + static_cast<std::uint32_t>(previousInsn->bytes);
-            const Figures f = model.Execute(*previousInsn, previousAccesses, previous, taken);
+            const Figures f = model.Execute(*previousInsn, previousAccesses, previous, step.pc);
             if (previousOperation >= 0) {
                 out.operations[previousOperation] += f;
             }

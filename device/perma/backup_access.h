@@ -12,19 +12,35 @@ namespace perma_detail {
 
 #if PERMA_BACKEND_DEVICE
 
+// Each access is a line or two of an operation's own code, never a call: at -Os the
+// compiler would otherwise call a store out of line.
+#define PERMA_ACCESS __attribute__((always_inline)) inline
+
 // The image is the byte window 0x0E004004..0x0E004390 of the backup SRAM at 0x0E000000.
-inline volatile std::uint8_t* BackupImage() noexcept {
-    return reinterpret_cast<volatile std::uint8_t*>(
-        std::uintptr_t{perma_layout::kBackupAddress + perma_layout::kImageStart});
+constexpr std::uintptr_t kImageAddress{perma_layout::kBackupAddress + perma_layout::kImageStart};
+
+// Loads are volatile: each one happens, once, as a byte load where the code has it.
+PERMA_ACCESS std::uint8_t LoadAt(std::uintptr_t at) noexcept {
+    return *reinterpret_cast<volatile const std::uint8_t*>(at);
 }
 
-inline std::uint8_t BackupLoad(int imageOffset) noexcept {
-    return BackupImage()[imageOffset];
+// A store is a plain byte store between two compiler barriers, which is what keeps it in
+// place: after the loads before it, before the stores after it (the checksum byte last), made
+// once and never merged with its neighbour into a halfword or word store. A volatile store
+// would keep that too, but costs a zero-extension of the value before each strb.
+PERMA_ACCESS void StoreAt(std::uintptr_t at, unsigned value) noexcept {
+    asm volatile("" ::: "memory");
+    *reinterpret_cast<std::uint8_t*>(at) = static_cast<std::uint8_t>(value);
+    asm volatile("" ::: "memory");
+}
+
+PERMA_ACCESS std::uint8_t BackupLoad(int imageOffset) noexcept {
+    return LoadAt(kImageAddress + static_cast<std::uintptr_t>(imageOffset));
 }
 
 // Stores the low 8 bits of value: a byte store drops the rest, so no caller masks first.
-inline void BackupStore(int imageOffset, unsigned value) noexcept {
-    BackupImage()[imageOffset] = static_cast<std::uint8_t>(value);
+PERMA_ACCESS void BackupStore(int imageOffset, unsigned value) noexcept {
+    StoreAt(kImageAddress + static_cast<std::uintptr_t>(imageOffset), value);
 }
 
 // Accesses at small offsets from one place of the image. The address sits in a register the
@@ -33,16 +49,19 @@ inline void BackupStore(int imageOffset, unsigned value) noexcept {
 class BackupRun {
   public:
     explicit BackupRun(int imageOffset) noexcept
-        : at_(reinterpret_cast<std::uintptr_t>(BackupImage() + imageOffset)) {
+        : at_(kImageAddress + static_cast<std::uintptr_t>(imageOffset)) {
         asm("" : "+r"(at_));
     }
-    std::uint8_t Load(int offset) const noexcept {
-        return reinterpret_cast<volatile std::uint8_t*>(at_)[offset];
+    // A place `bytes` on from another: that register plus a constant, no address of its own.
+    BackupRun(const BackupRun& from, int bytes) noexcept
+        : at_(from.at_ + static_cast<std::uintptr_t>(bytes)) {}
+    PERMA_ACCESS std::uint8_t Load(int offset) const noexcept {
+        return LoadAt(at_ + static_cast<std::uintptr_t>(offset));
     }
-    void Store(int offset, unsigned value) const noexcept {
-        reinterpret_cast<volatile std::uint8_t*>(at_)[offset] = static_cast<std::uint8_t>(value);
+    PERMA_ACCESS void Store(int offset, unsigned value) const noexcept {
+        StoreAt(at_ + static_cast<std::uintptr_t>(offset), value);
     }
-    void Advance(int bytes) noexcept { at_ += static_cast<std::uintptr_t>(bytes); }
+    PERMA_ACCESS void Advance(int bytes) noexcept { at_ += static_cast<std::uintptr_t>(bytes); }
 
   private:
     std::uintptr_t at_;
@@ -57,6 +76,7 @@ void BackupStore(int imageOffset, unsigned value) noexcept;  // the low 8 bits
 class BackupRun {
   public:
     explicit BackupRun(int imageOffset) noexcept : at_(imageOffset) {}
+    BackupRun(const BackupRun& from, int bytes) noexcept : at_(from.at_ + bytes) {}
     std::uint8_t Load(int offset) const noexcept { return BackupLoad(at_ + offset); }
     void Store(int offset, unsigned value) const noexcept { BackupStore(at_ + offset, value); }
     void Advance(int bytes) noexcept { at_ += bytes; }

@@ -27,23 +27,42 @@ namespace {
 // them: the store's code on the handheld is what its callers use.
 #define PERMA_INLINE __attribute__((always_inline)) inline
 
+// The long operations, which loop over the whole image, each in a section of its own that a
+// firmware's linker script can place in fast work RAM: `*(.text.perma_fast.*)`. A script
+// that does not name them keeps them in ROM through `.text.*`.
+#if PERMA_BACKEND_DEVICE
+#define PERMA_FAST(name) __attribute__((section(".text.perma_fast." #name)))
+#else
+#define PERMA_FAST(name)
+#endif
+
 constexpr int kLastByte = CPerma::kChecksum - 1;  // last data byte
 constexpr int kLastWord = CPerma::kChecksum - 2;  // a word must end before the checksum
 
 // Sum of data bytes 0..907 modulo 256, each read once in ascending order: a full-width sum
-// truncated once, four bytes a pass, so that the loop costs one branch per four loads.
+// truncated once, four bytes a pass, so that the loop costs one branch per four loads. `at`
+// ends on the checksum byte, which the caller reaches through it: the loop's end and the
+// checksum byte take no address of their own from the literal pool.
 constexpr int kBytesPerPass = 4;
 static_assert(CPerma::kChecksum % kBytesPerPass == 0, "the data bytes are whole passes");
 
-PERMA_INLINE std::uint8_t DataSum() noexcept {
+// Each byte is added to the sum as it is loaded: a chain in one register, which GCC would
+// otherwise regroup into a tree that needs registers it must save and restore.
+PERMA_INLINE void AddByte(unsigned& sum, std::uint8_t byte) noexcept {
+    sum += byte;
+    asm("" : "+r"(sum));
+}
+
+PERMA_INLINE unsigned DataSum(BackupRun& at) noexcept {
     unsigned sum = 0;
-    for (int offset = 0; offset < CPerma::kChecksum; offset += kBytesPerPass) {
-        sum += BackupLoad(offset);
-        sum += BackupLoad(offset + 1);
-        sum += BackupLoad(offset + 2);
-        sum += BackupLoad(offset + 3);
+    for (int passes = CPerma::kChecksum / kBytesPerPass; passes != 0; --passes) {
+        AddByte(sum, at.Load(0));
+        AddByte(sum, at.Load(1));
+        AddByte(sum, at.Load(2));
+        AddByte(sum, at.Load(3));
+        at.Advance(kBytesPerPass);
     }
-    return static_cast<std::uint8_t>(sum);
+    return sum;
 }
 
 // The checksum moves by the difference of the data. A store keeps the low 8 bits of what it
@@ -76,7 +95,8 @@ PERMA_INLINE int ReadWordAt(int offset) noexcept {
 
 PERMA_INLINE int ReadSettingAt(int offset, int lo, int hi) noexcept {
     const int b = BackupLoad(offset);
-    if (b <= lo) {
+    // A range from 0 needs no lower test: the byte is never below it, and 0 reads as 0.
+    if (lo > 0 && b <= lo) {
         return lo;
     }
     if (b >= hi) {
@@ -195,13 +215,16 @@ int CPerma::ReadWord(int offset) noexcept {
     return static_cast<unsigned>(offset) <= kLastWord ? ReadWordAt(offset) : 0;
 }
 
-int CPerma::BadChecksum() noexcept {
-    const std::uint8_t sum = DataSum();
-    return sum != BackupLoad(kChecksum) ? 1 : 0;
+PERMA_FAST(BadChecksum) int CPerma::BadChecksum() noexcept {
+    BackupRun at(0);
+    const unsigned sum = DataSum(at);
+    return static_cast<std::uint8_t>(sum - at.Load(0)) != 0 ? 1 : 0;
 }
 
-void CPerma::UpdateChecksum() noexcept {
-    BackupStore(kChecksum, DataSum());
+PERMA_FAST(UpdateChecksum) void CPerma::UpdateChecksum() noexcept {
+    BackupRun at(0);
+    const unsigned sum = DataSum(at);
+    at.Store(0, sum);
 }
 
 #define PERMA_SETTING_ACCESSORS(name, offset, widthBytes, lo, hi, factory, unit, content) \
@@ -226,7 +249,7 @@ PERMA_RECORD_FIELDS(PERMA_FIELD_ACCESSORS)
 
 // The stores of the checksum-keeping writes, value for value and in their order, without
 // calling them: see FactoryField.
-void CPerma::WriteDefaults() noexcept {
+PERMA_FAST(WriteDefaults) void CPerma::WriteDefaults() noexcept {
     // Plain stores, checksum byte included: an all-zero image is consistent.
     for (int offset = 0; offset < kChecksum; offset += kBytesPerPass) {
         BackupStore(offset, 0);
@@ -245,7 +268,7 @@ void CPerma::WriteDefaults() noexcept {
     PERMA_FACTORY_SETTINGS(PERMA_FACTORY_SETTING)
 #undef PERMA_FACTORY_SETTING
     mSpare = 0;
-    BackupRun record(kRecordBase);
+    BackupRun record(image, kRecordBase);
     for (int i = 0; i < kRecordCount; ++i, record.Advance(kRecordSize)) {
 #define PERMA_FACTORY_FIELD(name) \
     FactoryField(record, perma_layout::kRecordFields[perma_layout::kField##name], checksum, sum);

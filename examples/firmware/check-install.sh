@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds firmware against the project the ways firmware projects do, and checks what each
 # gets: host and device installs (also side by side on one prefix path, never in one
-# prefix), the example here, the snippets of the README and docs/ (snippets.sh), the plain
+# prefix), the example here, the store's long operations in fast work RAM (CMake and make), the snippets of the README and docs/ (snippets.sh), the plain
 # Makefile of examples/makefile and the checkout as a subproject (add_subdirectory, FetchContent) for the host and for
 # ARM. The table rules: one copy of gHypso however many sources read it, each target its
 # own temperature, shared through a library, regenerated exactly when needed, a bad or
@@ -183,6 +183,26 @@ built "Generating altitude tables hypso15.txt for firmware" || fail "ARM tables 
 is_arm "$arm/firmware"
 one_table arm-none-eabi-nm "$arm/firmware"
 
+step "the store's long operations in fast work RAM: on the toolchain's script and on a firmware's own"
+# Both long operations the program calls run from fast work RAM; in a link of its own the
+# bytes of that code lie in ROM, for the startup to copy.
+in_fast_ram() {
+    local symbols op
+    symbols=$(arm-none-eabi-nm "$1")
+    for op in 11BadChecksumEv 13WriteDefaultsEv; do
+        grep -E "^030[0-7][0-9a-f]{4} T _ZN6CPerma$op\$" <<<"$symbols" >/dev/null ||
+            fail "$1: CPerma's $op is not in fast work RAM"
+    done
+}
+fast="$work/fast-ram"
+quiet configure -S "$checks/fast_ram" -B "$fast" --toolchain "$arm_toolchain" \
+    -DCMAKE_PREFIX_PATH="$work/arm" -DHYPSO_EXECUTABLE="$work/host/bin/hypso"
+build "$fast"
+in_fast_ram "$fast/on_toolchain_script"
+in_fast_ram "$fast/on_own_script"
+load=$(arm-none-eabi-objdump -h "$fast/on_own_script" | awk '$2 == ".fast" { print $4 " " $5 }')
+[[ $load == "03000000 08"* ]] || fail "on_own_script: .fast runs at and loads from '$load'"
+
 step "host and device installs on one prefix path: each build takes its own"
 quiet configure -S "$example" -B "$work/mixed-host" -DCMAKE_PREFIX_PATH="$work/arm;$work/host"
 build "$work/mixed-host"
@@ -230,6 +250,8 @@ store=$(symbol_value _ZN6CPerma10ReadCurInxEv)
 [[ -n $ram && -n $store ]] || fail "no symbols of ram_code.cpp or the store in firmware.elf"
 ((16#$ram % 2 == 0)) || fail "ram_code.cpp was not compiled as ARM code: $ram"
 ((16#$store % 2 == 1)) || fail "the store is not thumb code: $store"
+quiet make_with "$work/arm/lib/pkgconfig" OBJ="$work/make-fast" FAST_STORE=1
+in_fast_ram "$work/make-fast/firmware.elf"
 make_arm
 ! built "arm-none-eabi-g++" || fail "make rebuilt without a change"
 make_arm TEMPERATURE=27

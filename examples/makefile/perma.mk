@@ -16,6 +16,9 @@ perma_pc = $(if $(filter device,$(PERMA_FLAVOUR)),$(shell $(PKG_CONFIG) $1 perma
 PERMA_CFLAGS = $(call perma_pc,--cflags)
 PERMA_SHARED_CFLAGS = $(call perma_pc,--variable=shared_cflags)
 PERMA_LIBS = $(call perma_pc,--libs)
+# Link flags that put the store's long operations in fast work RAM, for a link on the
+# toolchain's own script; a firmware with its own names *(.text.perma_fast.*) in it instead.
+PERMA_FAST_LDFLAGS = $(call perma_pc,--variable=fast_ldflags)
 # hypso names its file with two digits: hypso05.txt for 5 degrees.
 PERMA_TABLE = hypso$(if $(filter 0 1 2 3 4 5 6 7 8 9,$(TEMPERATURE)),0)$(TEMPERATURE).txt
 # tables.cpp holds the one definition of gHypso; it is rebuilt when the temperature changes.

@@ -29,8 +29,9 @@ constexpr const char* kByteLoop =
     "    800c:\td1f8      \tbne.n\t8000 <loop>\n"
     "    800e:\t4770      \tbx\tlr\n";
 
-// Runs the loop `passes` times over SRAM and returns the figures of the whole run.
-Figures RunByteLoop(int passes) {
+// Runs the loop `passes` times over SRAM, placed at `at`, and returns the figures of the
+// whole run.
+Figures RunByteLoop(int passes, std::uint32_t at = 0x8000) {
     std::istringstream text(kByteLoop);
     const Listing listing = ReadListing(text);
     CycleModel model(kMap);
@@ -40,10 +41,10 @@ Figures RunByteLoop(int passes) {
     step.r[2] = 0x0E004004;
     for (int pass = 0; pass < passes; ++pass) {
         for (std::uint32_t pc = 0x8000; pc <= 0x800c; pc += 2) {
-            step.pc = pc;
+            step.pc = pc - 0x8000 + at;
             const Instruction& insn = *listing.At(pc);
             const bool taken = pc == 0x800c && pass + 1 < passes;
-            total += model.Execute(insn, DataAccesses(insn, step), step, taken);
+            total += model.Execute(insn, DataAccesses(insn, step), step, taken ? at : step.pc + 2);
         }
         ++step.r[2];
     }
@@ -62,28 +63,54 @@ TEST(CycleModel, ByteLoopCosts37CyclesAPass) {
     EXPECT_EQ(many.sramStores, 0);
 }
 
+// From the fast work RAM the same loop is its SRAM access, its load's internal cycle and a
+// cycle a fetch: ldrb 1 + 5 + 1, five more instructions 1 each, the refill 2.
+TEST(CycleModel, ByteLoopFromFastRamCosts15CyclesAPass) {
+    const Figures one = RunByteLoop(1, kFastRamBegin);
+    const Figures many = RunByteLoop(101, kFastRamBegin);
+    EXPECT_EQ(one.cycles, 15 - 2);
+    EXPECT_EQ(many.cycles - one.cycles, 100 * 15);
+    EXPECT_EQ(many.takenBranches, 100);
+    EXPECT_EQ(many.sramLoads, 101);
+}
+
 struct CostCase {
     const char* name;
     const char* line;    // one objdump line at 0x8000
+    std::uint32_t at;    // where it runs: 0x8000 in ROM, or in the fast work RAM
     std::uint32_t base;  // r3 before it runs
     bool afterData;      // a data access came just before
-    bool taken;
+    std::uint32_t next;  // where the next instruction runs; 0 for the one after it
     long cycles;
 };
 
-// Sequential fetch 3, non-sequential 5, refill 5 + 3, SRAM byte 5, work RAM 1, ROM word
-// 5 + 3, one internal cycle for a load or a shift by a register.
+constexpr std::uint32_t kRom = 0x8000;
+constexpr std::uint32_t kFast = kFastRamBegin + 0x100;
+
+// From ROM: sequential fetch 3, non-sequential 5, refill 5 + 3, SRAM byte 5, work RAM 1,
+// ROM word 5 + 3, one internal cycle for a load or a shift by a register. From the fast
+// work RAM: 1 a fetch, sequential or not, and 2 for a refill into it; its own literals are
+// work RAM.
 const CostCase kCostCases[] = {
-    {"add", "8000:\t1c58 \tadds\tr0, r3, #1", 0, false, false, 3},
-    {"add after a data access", "8000:\t1c58 \tadds\tr0, r3, #1", 0, true, false, 5},
-    {"SRAM byte store", "8000:\t7018 \tstrb\tr0, [r3, #0]", 0x0E004004, false, false, 8},
-    {"SRAM byte load", "8000:\t7818 \tldrb\tr0, [r3, #0]", 0x0E004004, false, false, 9},
-    {"work RAM word load", "8000:\t6818 \tldr\tr0, [r3, #0]", 0x02000000, false, false, 5},
-    {"literal pool load", "8000:\t4b01 \tldr\tr3, [pc, #4]", 0, false, false, 12},
-    {"taken branch", "8000:\te7fe \tb.n\t8000", 0, false, true, 11},
-    {"shift by a register", "8000:\t4098 \tlsls\tr0, r3", 0, false, false, 4},
-    {"bl pair", "8000:\tf000 f802 \tbl\t8008", 0, false, true, 14},
-    {"pop with pc", "8000:\tbd10 \tpop\t{r4, pc}", 0, false, true, 3 + 2 + 1 + 8},
+    {"add", "8000:\t1c58 \tadds\tr0, r3, #1", kRom, 0, false, 0, 3},
+    {"add after a data access", "8000:\t1c58 \tadds\tr0, r3, #1", kRom, 0, true, 0, 5},
+    {"SRAM byte store", "8000:\t7018 \tstrb\tr0, [r3, #0]", kRom, 0x0E004004, false, 0, 8},
+    {"SRAM byte load", "8000:\t7818 \tldrb\tr0, [r3, #0]", kRom, 0x0E004004, false, 0, 9},
+    {"work RAM word load", "8000:\t6818 \tldr\tr0, [r3, #0]", kRom, 0x02000000, false, 0, 5},
+    {"literal pool load", "8000:\t4b01 \tldr\tr3, [pc, #4]", kRom, 0, false, 0, 12},
+    {"taken branch", "8000:\te7fe \tb.n\t8000", kRom, 0, false, kRom, 11},
+    {"shift by a register", "8000:\t4098 \tlsls\tr0, r3", kRom, 0, false, 0, 4},
+    {"bl pair", "8000:\tf000 f802 \tbl\t8008", kRom, 0, false, 0x8008, 14},
+    {"pop with pc", "8000:\tbd10 \tpop\t{r4, pc}", kRom, 0, false, 0x8100, 3 + 2 + 1 + 8},
+    {"ROM to fast RAM", "8000:\t4718 \tbx\tr3", kRom, kFast, false, kFast, 3 + 2},
+    {"fast: add", "8000:\t1c58 \tadds\tr0, r3, #1", kFast, 0, false, 0, 1},
+    {"fast: add after a data access", "8000:\t1c58 \tadds\tr0, r3, #1", kFast, 0, true, 0, 1},
+    {"fast: SRAM byte store", "8000:\t7018 \tstrb\tr0, [r3, #0]", kFast, 0x0E004004, false, 0, 6},
+    {"fast: SRAM byte load", "8000:\t7818 \tldrb\tr0, [r3, #0]", kFast, 0x0E004004, false, 0, 7},
+    {"fast: literal pool load", "8000:\t4b01 \tldr\tr3, [pc, #4]", kFast, 0, false, 0, 3},
+    {"fast: taken branch", "8000:\te7fe \tb.n\t8000", kFast, 0, false, kFast, 3},
+    {"fast: bl pair", "8000:\tf000 f802 \tbl\t8008", kFast, 0, false, kFast + 8, 4},
+    {"fast to ROM", "8000:\t4770 \tbx\tlr", kFast, 0, false, kRom, 1 + 8},
 };
 
 TEST(CycleModel, InstructionCosts) {
@@ -101,12 +128,14 @@ TEST(CycleModel, InstructionCosts) {
             step.r[3] = 0x03000000;
             std::istringstream load("    7ffe:\t6818 \tldr\tr0, [r3, #0]\n");
             const Listing before = ReadListing(load);
-            step.pc = 0x7ffe;
-            model.Execute(*before.At(0x7ffe), DataAccesses(*before.At(0x7ffe), step), step, false);
+            step.pc = c.at - 2;
+            model.Execute(*before.At(0x7ffe), DataAccesses(*before.At(0x7ffe), step), step, c.at);
         }
-        step.pc = 0x8000;
+        step.pc = c.at;
         step.r[3] = c.base;
-        EXPECT_EQ(model.Execute(*insn, DataAccesses(*insn, step), step, c.taken).cycles, c.cycles);
+        const std::uint32_t next =
+            c.next != 0 ? c.next : c.at + static_cast<std::uint32_t>(insn->bytes);
+        EXPECT_EQ(model.Execute(*insn, DataAccesses(*insn, step), step, next).cycles, c.cycles);
     }
 }
 

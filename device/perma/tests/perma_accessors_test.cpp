@@ -117,6 +117,28 @@ TEST(Fields, RecordIndexOutOfRange) {
     }
 }
 
+// The installed offset helpers, which a firmware uses to reach a field itself: every field
+// of every record, the known image offsets, and no offset for a record outside 0..49.
+TEST(Fields, OffsetHelpers) {
+    for (int k = 0; k < kFieldCount; ++k) {
+        const Field& f = kFields[k];
+        const auto id = static_cast<perma_layout::FieldId>(k);
+        for (int i = 0; i < kRecordCount; ++i) {
+            SCOPED_TRACE(testing::Message() << f.name << " of record " << i);
+            EXPECT_EQ(CPerma::RecordOffset(i, f.offset), RecordOffset(i, f.offset));
+            EXPECT_EQ(perma_layout::RecordFieldOffset(i, id), RecordOffset(i, f.offset));
+        }
+        for (int i : kBadRecords) {
+            EXPECT_EQ(CPerma::RecordOffset(i, f.offset), -1) << f.name << " of record " << i;
+        }
+    }
+    for (const FieldAt& c : kFieldsAt) {
+        const auto id = static_cast<perma_layout::FieldId>(c.field);
+        EXPECT_EQ(CPerma::RecordOffset(c.record, kFields[c.field].offset), c.offset);
+        EXPECT_EQ(perma_layout::RecordFieldOffset(c.record, id), c.offset);
+    }
+}
+
 TEST(WriteDefaults, LeavesTheFactoryImage) {
     Rng rng{24};
     for (const Image& before : {Filled(0xFF), RandomImage(rng, 0), RandomImage(rng, 99)}) {
