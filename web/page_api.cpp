@@ -60,6 +60,8 @@
 //     (not JSON) of the changed image's name: "flight-2027-01-02-140512.sav", at most 200
 //     bytes of UTF-8, extension and date kept.
 //   page_holds_image(size) -> 1 when a file of `size` bytes can hold the image.
+#include "page_api.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
