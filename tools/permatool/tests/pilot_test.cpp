@@ -48,6 +48,19 @@ TEST_F(Check, NamesEverySettingOutOfRangeAndKeepsItsStatus) {
     EXPECT_EQ(Lines(Permatool("check in.img").out).size(), 1u);
 }
 
+// A log with no flight in use: reset erases none, and says so rather than "all 50 (0 in
+// use)".
+TEST_F(Check, ResetOfALogWithNoFlightInUseErasesNone) {
+    Bytes bad = FactoryImage();
+    ++bad[kImageSize - 1];
+    Write("bad.img", bad);
+    const std::vector<std::string> lines = Lines(Permatool("check bad.img").out);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2],
+              "  reset erases no flight (none of the 50 records is in use) and puts every "
+              "setting back to its factory value");
+}
+
 using Units = PermatoolDir;
 
 TEST_F(Units, ShowLogAndSetInThePilotsUnitsCsvInTheStoredOnes) {
