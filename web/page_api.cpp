@@ -45,7 +45,8 @@
 //        "years": [ {"year" (byte as stored), "flights", "airSecs", "airText"} ascending ]},
 //      "resetErases": records in use}
 //   page_pilot_value(name, text, units) -> {"ok", "assignment" ("sink=120": a word for
-//     page_run's set), "error" (set's words), "reason" (the field's own words, in its unit,
+//     page_run's set, run with the same --units: a qnh= in inHg needs --units=imperial),
+//     "error" (set's words), "reason" (the field's own words, in its unit,
 //     no command prefix), "stored" (the byte set would store), "storedText" (shown back as
 //     stored: "1.23 m/s")}: a value typed in the chosen unit, any decimals, rounded to the
 //     nearest stored step (of two equally near the lower); name is set's: table, qnh, sink,
