@@ -1,10 +1,11 @@
 #include "flight_log.h"
 
+#include "units.h"
+
 namespace permatool {
 namespace {
 
-constexpr long kSecsPerMin = 60;
-constexpr long kSecsPerHour = 3600;
+constexpr long kSecsPerHour = kSecsPerMin * kMinsPerHour;
 
 // Keeps in `*best` the first record with the largest value of `field`.
 void KeepFirstLargest(const std::vector<Flight>& flights, int i, Field field, int* best) {
@@ -65,13 +66,34 @@ LogTotals TotalsOf(const std::vector<Flight>& flights) {
             continue;
         }
         ++totals.inUse;
-        totals.airSecs +=
-            f[kFieldFHrs] * kSecsPerHour + f[kFieldFMin] * kSecsPerMin + f[kFieldFSec];
+        totals.airSecs += DurationSecs(f);
         KeepFirstLargest(flights, i, kFieldMaxAltM, &totals.highestRecord);
         KeepFirstLargest(flights, i, kFieldMaxCRCm, &totals.climbRecord);
         KeepFirstLargest(flights, i, kFieldMaxSRCm, &totals.sinkRecord);
     }
     return totals;
+}
+
+long DurationSecs(const Flight& flight) {
+    return flight[kFieldFHrs] * kSecsPerHour + flight[kFieldFMin] * kSecsPerMin +
+           flight[kFieldFSec];
+}
+
+std::vector<YearTotals> TotalsPerYear(const std::vector<Flight>& flights) {
+    std::vector<YearTotals> years;
+    for (int year = 0; year <= perma_layout::kRecordFields[kFieldYear].hi; ++year) {
+        YearTotals totals{year, 0, 0};
+        for (const Flight& f : flights) {
+            if (f[kFieldYear] == year && !Unused(f)) {
+                ++totals.flights;
+                totals.airSecs += DurationSecs(f);
+            }
+        }
+        if (totals.flights > 0) {
+            years.push_back(totals);
+        }
+    }
+    return years;
 }
 
 }  // namespace permatool

@@ -38,8 +38,15 @@ struct Result {
 // where it kept the original ("; original kept as FILE.bak").
 Result Run(const std::vector<std::string>& args, const Bytes& file);
 
+// The same with the FILE's name given apart, as data (see ParseCommandLine): `args` are the
+// command, its options and set's values, {"set", "sink=120"}.
+Result RunNamed(const std::vector<std::string>& args, const std::string& path, const Bytes& file);
+
 // The same for a command line already read (line.action == kRun, or help, version, error).
 Result Run(const CommandLine& line, const Bytes& file);
+
+// diff on FILE's bytes `file` and OTHER's `other` (Run gives diff no OTHER: it needs both).
+Result RunDiff(const CommandLine& line, const Bytes& file, const Bytes& other);
 
 // Whether a file of `size` bytes can hold the image: 909 bytes, the image alone, or a dump
 // of backup memory (17297 to 65536 bytes) with the image at 0x4004.
