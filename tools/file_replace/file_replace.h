@@ -20,6 +20,7 @@ enum class Step : std::uint8_t {
     kBusy,           // another run holds the lock for longer than the wait
     kBackupIsFile,   // FILE.bak is a second name of FILE itself
     kBackupOpen,     // FILE.bak cannot be replaced (code; 0: no regular file)
+    kNotYours,       // in a sticky directory FILE (or `name`, FILE.bak) is another user's
     kCreate,         // creating a new file beside FILE (code)
     kWriteBackup,    // writing the copy of FILE beside it (code)
     kWriteNew,       // writing the new file beside it (code)

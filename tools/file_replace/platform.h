@@ -30,6 +30,12 @@ constexpr bool kCloseBeforeRename = false;
 #endif
 constexpr int kTaken = -1;  // a created name exists already
 
+// A sticky directory others can write, by group or by all: another user's file or link there
+// is theirs, never written, taken as a model nor followed.
+constexpr bool SharedSticky(std::uint32_t dirMode) {
+    return (dirMode & 01000) != 0 && (dirMode & 022) != 0;
+}
+
 inline Error Fail(Step step, int code) {
     return {step, code};
 }
@@ -54,6 +60,14 @@ struct Like {
 };
 
 int LookAt(const Target& target, const char* name, Look* look);
+#ifdef _WIN32
+inline bool FillRandom(unsigned char* bytes, std::size_t size) {
+    return Sys().random(bytes, size);
+}
+#else
+// False when the system gives no random bytes: no name is made of unfilled ones.
+bool FillRandom(unsigned char* bytes, std::size_t size);
+#endif
 std::uint32_t Caller();
 // Nothing is made in a directory where it could not be removed again.
 int CheckDirectory(const Target& target);
@@ -82,7 +96,7 @@ Error LockBoth(Target* target, const char* backup, bool* held);
 
 #ifndef _WIN32
 // Whether `caller` may follow the link `link` found in `dir`: the kernel's protected-link
-// rule, applied whatever the system is set to.
+// rule, applied whatever the system is set to, and to group-writable directories too.
 bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller);
 #endif
 

@@ -118,10 +118,17 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
     if (followed && !Format(target->path, kMaxPath, "%s%s", shown, target->name)) {
         return Fail(Step::kOpen, ENAMETOOLONG);
     }
-    // The directory itself, for the steps that need more than a path to it.
+    // The directory itself, for the steps that need more than a path to it. One the caller
+    // may not list is kept as walked: it is neither listed nor flushed, names in it still work.
     Owned opened(Sys().openat(FdOf(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!opened.open() && errno != EACCES) {
+        return Fail(Step::kOpen, Errno());
+    }
+    if (!opened.open()) {
+        opened = std::move(dir);
+    }
     struct stat dirStat;
-    if (!opened.open() || Sys().fstat(FdOf(opened), &dirStat) != 0) {
+    if (Sys().fstat(FdOf(opened), &dirStat) != 0) {
         return Fail(Step::kOpen, Errno());
     }
     target->dirMode = dirStat.st_mode & 07777;
@@ -194,8 +201,7 @@ Error LockFd(int fd, bool* held) {
 }  // namespace
 
 bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller) {
-    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-    return !shared || link.st_uid == caller || link.st_uid == dir.st_uid;
+    return !SharedSticky(dir.st_mode) || link.st_uid == caller || link.st_uid == dir.st_uid;
 }
 
 Error Open(const char* path, Access access, Target* target) {
@@ -213,8 +219,13 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     if (const Error error = LockFd(FdOf(target->file), held); !error.ok() || !*held) {
         return error;
     }
-    // FILE.bak when it is a regular file: none there, a link, or one this user cannot read
-    // is nothing another run could read to change.
+    // FILE.bak when it is a regular file, looked at before it is opened: none there, a link,
+    // or one this user cannot read is nothing another run could read to change.
+    struct stat named;
+    if (Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode)) {
+        return {};
+    }
     Owned fd(Sys().openat(Dir(*target), backup, O_RDONLY | kOpenFlags, 0));
     if (!fd.open()) {
         return {};
@@ -223,7 +234,6 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
         return error;
     }
     struct stat locked;
-    struct stat named;
     *held = Sys().fstat(FdOf(fd), &locked) == 0 &&
             Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
@@ -249,6 +259,17 @@ int LookAt(const Target& target, const char* name, Look* look) {
     look->owner = st.st_uid;
     look->group = st.st_gid;
     return 0;
+}
+
+bool FillRandom(unsigned char* bytes, std::size_t size) {
+    for (std::size_t got = 0; got < size;) {
+        const ssize_t n = Retried([&] { return Sys().getrandom(bytes + got, size - got, 0); });
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 std::uint32_t Caller() {

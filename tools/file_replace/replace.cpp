@@ -17,12 +17,11 @@ constexpr int kAdoptTries = 10;
 constexpr int kLockPollMs = 20;
 constexpr std::uint32_t kSetIdBits = 06000;
 constexpr std::uint32_t kSticky = 01000;
-constexpr std::uint32_t kOthersWrite = 02;
-const char kTempChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-const char kTempSuffix[] = ".tmp";
 
-bool IsContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+// The longest name beside the target, the buffer's limit where the system does not say.
+std::size_t NameLimit(const Target& target) {
+    const long limit = NameMax(target);
+    return static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1);
 }
 
 // A file this run created beside the target, removed again unless released.
@@ -34,15 +33,13 @@ class TempFile {
     TempFile& operator=(const TempFile&) = delete;
 
     int Create(const Like& like) {
-        const long limit = NameMax(target_);
+        const std::size_t limit = NameLimit(target_);
         int code = kTaken;
         for (int attempt = 0; attempt < kNameTries && code == kTaken; ++attempt) {
             unsigned char random[kTempRandomChars];
-            if (!Sys().random(random, sizeof random)) {
+            if (!FillRandom(random, sizeof random)) {
                 code = kIoError;
-            } else if (!TempName(target_.name, random,
-                                 static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1),
-                                 name_)) {
+            } else if (!TempName(target_.name, random, limit, name_)) {
                 code = kNameTooLong;
             } else {
                 code = CreateExclusive(target_, name_, like, &handle_);
@@ -117,10 +114,9 @@ Like LikeTarget(const Target& target) {
     return {target.exists, target.owner, target.group, target.mode};
 }
 
-// In a sticky world-writable directory, a file of another user is theirs to change.
+// In a sticky directory others can write, a file of another user is theirs to change.
 bool Foreign(const Target& target, std::uint32_t owner) {
-    const std::uint32_t shared = kSticky | kOthersWrite;
-    return (target.dirMode & shared) == shared && owner != Caller() && owner != target.dirOwner;
+    return SharedSticky(target.dirMode) && owner != Caller() && owner != target.dirOwner;
 }
 
 // In a sticky directory only root, the directory's owner and the file's may rename over it:
@@ -159,31 +155,23 @@ Error Cleaned(Error error, TempFile* a, TempFile* b = nullptr) {
     return error;
 }
 
-// A temporary name of the target's: its whole name, a dot, the random characters, ".tmp".
-bool IsTempOf(const char* name, const char* of) {
-    const std::size_t length = std::strlen(of);
-    const char* random = name + length + 1;
-    if (std::strncmp(name, of, length) != 0 || name[length] != '.' ||
-        std::strlen(random) != kTempRandomChars + sizeof kTempSuffix - 1 ||
-        std::strcmp(random + kTempRandomChars, kTempSuffix) != 0) {
-        return false;
-    }
-    return std::strspn(random, kTempChars) == kTempRandomChars;
-}
-
-// Removes what killed runs left; the count of those that stay.
+// Removes what killed runs of this user left: names only this file's runs make, regular files
+// the caller owns. The count of those that stay: another user's, or any that cannot go.
 int RemoveStrays(const Target& target) {
     struct Found {
         const Target& target;
+        std::size_t limit;
+        std::uint32_t caller;
         int left;
-    } found{target, 0};
+    } found{target, NameLimit(target), Caller(), 0};
     ForEachName(
         target,
         [](const char* name, void* context) {
             auto* f = static_cast<Found*>(context);
             Look look;
-            if (IsTempOf(name, f->target.name) && LookAt(f->target, name, &look) == 0 &&
-                look.regular && RemoveBeside(f->target, name) != 0) {
+            if (IsTempName(name, f->target.name, f->limit) && LookAt(f->target, name, &look) == 0 &&
+                look.exists &&
+                (!look.regular || look.owner != f->caller || RemoveBeside(f->target, name) != 0)) {
                 ++f->left;
             }
         },
@@ -235,31 +223,6 @@ Error WriteBoth(Target* target, const char* backup, const void* original, std::s
 }
 
 }  // namespace
-
-bool TempName(const char* name, const unsigned char* random, std::size_t nameMax, char* out) {
-    const std::size_t fixed = 1 + kTempRandomChars + (sizeof kTempSuffix - 1);
-    if (nameMax >= kMaxName) {
-        nameMax = kMaxName - 1;
-    }
-    if (fixed > nameMax) {
-        return false;
-    }
-    std::size_t keep = std::strlen(name);
-    if (keep > nameMax - fixed) {
-        keep = nameMax - fixed;
-        while (keep > 0 && IsContinuationByte(name[keep])) {
-            --keep;
-        }
-    }
-    std::memcpy(out, name, keep);
-    char* at = out + keep;
-    *at++ = '.';
-    for (std::size_t k = 0; k < kTempRandomChars; ++k) {
-        *at++ = kTempChars[random[k] % (sizeof kTempChars - 1)];
-    }
-    std::memcpy(at, kTempSuffix, sizeof kTempSuffix);
-    return true;
-}
 
 bool Format(char* out, std::size_t size, const char* format, ...) {
     va_list args;
@@ -345,7 +308,7 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
         if (!look.exists || IsTheFileRead(*target, look)) {
             break;
         }
-        if (!look.regular || tries == kAdoptTries || Foreign(*target, look.owner)) {
+        if (!look.regular || Foreign(*target, look.owner)) {
             return Cleaned(Fail(Step::kChanged, 0), &fresh);
         }
         like = {true, look.owner, look.group, look.mode & ~kSetIdBits};
@@ -354,6 +317,11 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
         target->inode = look.inode;
         if (const Error error = Settle(fresh.handle(), like, Step::kWriteNew); !error.ok()) {
             return Cleaned(error, &fresh);
+        }
+        // Runs at once never fail for each other: past the limit the file last adopted is
+        // replaced, as one put there after the last look always is.
+        if (tries == kAdoptTries) {
+            break;
         }
     }
     if (kCloseBeforeRename) {
@@ -386,10 +354,12 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
         return Fail(Step::kBackupIsFile, 0);
     }
     if (MayNotRename(*target, target->owner)) {
-        return Fail(Step::kInstallNew, kNotPermitted);
+        return Fail(Step::kNotYours, kNotPermitted);
     }
     if (look.exists && MayNotRename(*target, look.owner)) {
-        return Fail(Step::kInstallBackup, kNotPermitted);
+        Error error = Fail(Step::kNotYours, kNotPermitted);
+        Format(error.name, kMaxName, "%s", backup);
+        return error;
     }
     if (look.exists && !look.link) {
         if (!look.regular) {

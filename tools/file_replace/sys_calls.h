@@ -61,7 +61,7 @@ struct SysCalls {
     void (*listDir)(int dir, void (*visit)(const char* name, void* context), void* context);
     long (*nameMax)(int dir);  // longest name the directory takes
     uid_t (*geteuid)();
-    bool (*random)(unsigned char* bytes, std::size_t size);
+    ssize_t (*getrandom)(void* bytes, std::size_t size, unsigned flags);
     void (*sleepMs)(int ms);
 };
 #endif

@@ -42,6 +42,10 @@ std::string StepReason(const std::string& target, const file_replace::Error& err
             return backup + " is a second name (hard link) of it, not a backup; remove it first";
         case Step::kBackupOpen:
             return backup + ": " + (code != 0 ? Reason(code) : "not a regular file");
+        case Step::kNotYours:
+            return (error.name[0] != '\0' ? DisplayPath(Beside(target, error.name)) : "it") +
+                   " is another user's, and in a sticky directory only its owner, the "
+                   "directory's owner or root may replace it; nothing was written";
         case Step::kCreate:
             return "cannot create the new file beside it: " + Reason(code);
         case Step::kWriteBackup:
@@ -83,8 +87,9 @@ std::string DescribeStrays(const file_replace::Error& error) {
     if (error.strays == 0) {
         return {};
     }
-    return "; " + std::to_string(error.strays) +
-           " temporary file(s) an earlier, killed run left beside it could not be removed";
+    return "; left " + std::to_string(error.strays) +
+           " file(s) beside it named as its temporary files: another user's, or ones that could "
+           "not be removed; they may be a killed run's";
 }
 
 bool BackupAsItWas(const FileProblem& problem) {

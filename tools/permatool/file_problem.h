@@ -12,7 +12,7 @@ namespace permatool {
 std::string DescribeProblem(const std::string& path, const std::string& target,
                             const FileProblem& problem);
 
-// "; N temporary file(s) ... could not be removed", or empty when there are none.
+// "; left N file(s) ... named as its temporary files ...", or empty when there are none.
 std::string DescribeStrays(const file_replace::Error& error);
 
 // Whether FILE.bak is as it was after a failed replace.

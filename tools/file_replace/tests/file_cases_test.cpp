@@ -254,6 +254,26 @@ std::vector<Case> Cases() {
           File("dumps/old/f.bak", kOriginal)},
          "@/dumps/old/f"},
 
+        // FILE.bak is replaced by name: a link there is not followed, its target is kept.
+        {"FILE.bak a link",
+         kBackup,
+         {File("f", kOriginal), Link("f.bak", "other"), File("other", "someone's")},
+         "f",
+         16,
+         Step::kNone,
+         0,
+         {New("f"), File("f.bak", kOriginal), File("other", "someone's")},
+         nullptr},
+        {"FILE.bak a FIFO",
+         kBackup,
+         {File("f", kOriginal), Fifo("f.bak")},
+         "f",
+         16,
+         Step::kBackupOpen,
+         0,
+         {File("f", kOriginal), Fifo("f.bak")},
+         nullptr},
+
         // What is no regular file is refused before anything is made; a FIFO must not block.
         {"FIFO", kBoth, {Fifo("f")}, "f", 16, Step::kNotRegular, 0, {Fifo("f")}, nullptr},
         {"link to a FIFO",

@@ -1,6 +1,8 @@
 // What the user is told when the replace fails part way, the failures injected through the
 // file layer's system-call table: status 2 when FILE and FILE.bak are as they were, 4 when
 // FILE.bak holds the copy already, and the names a failed run could not remove.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -97,7 +99,7 @@ TEST_F(ReplaceFault, AFullDiskNamesTheFileThatCouldNotBeWrittenWithStatus2) {
             };
             run = InProcess("reset");
         }
-        EXPECT_EQ(run.status, permatool::kNothingWritten);
+        EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, Message(c.message));
         EXPECT_EQ(Read("bad.img"), BadChecksumImage());
@@ -116,7 +118,7 @@ TEST_F(ReplaceFault, AFailedRenameAfterTheBackupIsStatus4) {
             Write("bad.img.bak", kOlder);
         }
         const Outcome run = Reset([](const CallInfo& info) { return RenameTo(info, "bad.img"); });
-        EXPECT_EQ(run.status, permatool::kPartlyReplaced);
+        EXPECT_EQ(run.status, 4);  // as documented: FILE.bak holds the copy
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, Message("cannot rename the new file into place: Input/output error; " +
                                    PathOf("bad.img.bak").u8string() +
@@ -134,7 +136,7 @@ TEST_F(ReplaceFault, FilesThatCannotBeRemovedAfterAFailureAreNamed) {
     Write("bad.img.bak", kOlder);
     const Outcome run =
         Reset([](const CallInfo& info) { return RenameTo(info, "bad.img.bak") || Removal(info); });
-    EXPECT_EQ(run.status, permatool::kNothingWritten);
+    EXPECT_EQ(run.status, 2);
     std::vector<std::string> left;
     for (const std::string& name : Files()) {
         if (name != "bad.img" && name != "bad.img.bak") {
@@ -158,7 +160,7 @@ TEST_F(ReplaceFault, AnotherHardLinkOfTheFileIsToldOnStderr) {
     Write("bad.img", BadChecksumImage());
     fs::create_hard_link(PathOf("bad.img"), PathOf("elsewhere.img"));
     const Outcome run = InProcess("fix");
-    EXPECT_EQ(run.status, permatool::kDone);
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, Message("warning: it had 1 other hard link(s), which still hold the old "
                                "bytes"));
     EXPECT_EQ(Read("elsewhere.img"), BadChecksumImage());
@@ -170,7 +172,7 @@ TEST_F(ReplaceFault, ABackupThatIsAHardLinkOfTheFileIsNamedAtOnce) {
     fs::create_hard_link(PathOf("bad.img"), PathOf("bad.img.bak"));
     SysHooks hooks;
     const Outcome run = InProcess("fix");
-    EXPECT_EQ(run.status, permatool::kNothingWritten);
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, Message(PathOf("bad.img.bak").u8string() +
                                " is a second name (hard link) of it, not a backup; remove it "
                                "first"));
@@ -180,8 +182,9 @@ TEST_F(ReplaceFault, ABackupThatIsAHardLinkOfTheFileIsNamedAtOnce) {
 }
 
 // Issue reproduction: a run killed mid-replace leaves its temporary file. The next run, holding
-// the lock every maker of such a name holds, removes it; one it cannot remove is told, and
-// names of other shapes are left alone.
+// the lock every maker of such a name holds, removes it; one it cannot remove, or another
+// user's (root's run, as here, beside a normal user's), is left and told as what it may be,
+// and names of other shapes are left alone.
 TEST_F(ReplaceFault, TemporaryFilesOfAKilledRunAreRemovedUnderTheLock) {
     Write("bad.img", BadChecksumImage());
     const std::vector<std::string> kept = {"bad.img.0123456789abcdef.tmp.x",
@@ -192,16 +195,52 @@ TEST_F(ReplaceFault, TemporaryFilesOfAKilledRunAreRemovedUnderTheLock) {
     }
     Write("bad.img.0123456789abcdef.tmp", kOlder);
     Write("bad.img.zzzzzzzzzzzzzzzz.tmp", kOlder);
+    const bool root = ::geteuid() == 0;
+    Write("bad.img.yyyyyyyyyyyyyyyy.tmp", kOlder);
+    if (root) {
+        ASSERT_EQ(::chown(PathOf("bad.img.yyyyyyyyyyyyyyyy.tmp").c_str(), 65534, 65534), 0);
+    }
     const Outcome run = Reset([](const CallInfo& info) {
         return Removal(info) && info.name == "bad.img.zzzzzzzzzzzzzzzz.tmp";
     });
-    EXPECT_EQ(run.status, permatool::kDone);
-    EXPECT_EQ(run.err, Message("warning: 1 temporary file(s) an earlier, killed run left beside it "
-                               "could not be removed"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, Message("warning: left " + std::to_string(root ? 2 : 1) +
+                               " file(s) beside it named as its temporary files: another user's, "
+                               "or ones that could not be removed; they may be a killed run's"));
     std::vector<std::string> expected = kept;
     expected.insert(expected.end(), {"bad.img", "bad.img.bak", "bad.img.zzzzzzzzzzzzzzzz.tmp"});
+    if (root) {
+        expected.push_back("bad.img.yyyyyyyyyyyyyyyy.tmp");
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Files(), expected);
+}
+
+// A file whose length changes between the look at its size and its read is not the file
+// looked at: refused, and nothing written (a truncated dump is never written back).
+TEST_F(ReplaceFault, AFileWhoseLengthChangesWhileItIsReadIsRefused) {
+    for (const std::size_t length : {std::size_t{909}, std::size_t{64 * 1024 + 1}}) {
+        for (const std::string command : {"check", "fix"}) {
+            SCOPED_TRACE(command + ", to " + std::to_string(length) + " bytes");
+            Write("bad.img", Dump(BadChecksumImage()));
+            const Outcome run = [&] {
+                SysHooks hooks;
+                bool changed = false;
+                hooks.before = [&](const CallInfo& info) {
+                    if (info.call == Call::kRead && !changed) {
+                        changed = true;
+                        fs::resize_file(PathOf("bad.img"), length);
+                    }
+                    return 0;
+                };
+                return InProcess(command);
+            }();
+            EXPECT_EQ(run.status, 2);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, Message("changed while it was read"));
+            EXPECT_EQ(Files(), std::vector<std::string>{"bad.img"});
+        }
+    }
 }
 
 // A read error is the system's reason, not a file that changed while it was read.
@@ -213,7 +252,7 @@ TEST_F(ReplaceFault, AReadErrorIsNamedAsSuch) {
             hooks.before = [](const CallInfo& info) { return info.call == Call::kRead ? EIO : 0; };
             return InProcess(command);
         }();
-        EXPECT_EQ(run.status, permatool::kNothingWritten) << command;
+        EXPECT_EQ(run.status, 2) << command;
         EXPECT_EQ(run.err, Message("Input/output error")) << command;
     }
     EXPECT_EQ(Read("bad.img"), BadChecksumImage());
