@@ -40,7 +40,8 @@ struct Error {
     char name[kMaxName] = {};
     char other[kMaxName] = {};
     int leftCode = 0;
-    // Success or failure: temporary files of a run killed earlier that could not be removed.
+    // Success or failure: files named as the target's temporary files that were left beside
+    // it, another user's or ones that could not be removed (a killed run's, perhaps).
     int strays = 0;
 
     bool ok() const { return step == Step::kNone; }
@@ -83,8 +84,8 @@ class Owned {
 
 // A file opened by Open: what was read is what gets replaced. Every component of the path
 // is opened relative to the one before; symbolic links are followed by hand, and only where
-// the kernel's protected-link rule lets the caller follow them (in a sticky world-writable
-// directory, only a link the caller or the directory's owner owns), whatever the system is
+// the kernel's protected-link rule lets the caller follow them (in a sticky directory others
+// can write, only a link the caller or the directory's owner owns), whatever the system is
 // set to. The members are the layer's own; a tool reads exists, size, links and path.
 struct Target {
     static constexpr int kLocks = 2;  // the file and its backup
@@ -118,15 +119,16 @@ Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t
 
 // Replaces the file with `size` bytes. A file that existed keeps its owner, group and
 // permission bits; a new one gets what a newly created file gets, without set-ID bits. In a
-// sticky world-writable directory a file owned by anyone but the caller or the directory's
+// sticky directory others can write a file owned by anyone but the caller or the directory's
 // owner is never written nor taken as a model.
 Error Replace(Target* target, const void* bytes, std::size_t size);
 
 // Replaces the file with `updated` and its FILE.bak with `original` (what it holds now), both
 // with the file's owner, group and permission bits, first removing the temporary files a
-// killed run left beside it (only a run holding the lock makes those names). Both are complete on
-// disk before either name changes, and FILE.bak is renamed first: the original is under FILE or
-// FILE.bak at every moment. On failure FILE and FILE.bak are as they were unless `backupReplaced`.
+// killed run of the caller left beside it (only a run holding the lock makes those names).
+// Both are complete on disk before either name changes, and FILE.bak is renamed first: the
+// original is under FILE or FILE.bak at every moment. On failure FILE and FILE.bak are as they
+// were unless `backupReplaced`.
 Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t originalSize,
                            const void* updated, std::size_t updatedSize);
 
