@@ -64,7 +64,7 @@ class TempFile {
     void Remove(Error* error = nullptr) {
         Close();
         if (name_[0] != '\0') {
-            const int code = RemoveBeside(target_, name_);
+            const int code = RemoveBeside(target_, name_, true);
             if (code != 0 && error != nullptr) {
                 char* left = error->leftCode == 0 ? error->name : error->other;
                 error->leftCode = code;
@@ -171,7 +171,7 @@ bool IsTempOf(const char* name, const char* of) {
     return std::strspn(random, kTempChars) == kTempRandomChars;
 }
 
-// Removes what killed runs left; the count of those that stay.
+// Removes what killed runs left; the count of those that stay, none of them waited for.
 int RemoveStrays(const Target& target) {
     struct Found {
         const Target& target;
@@ -183,7 +183,7 @@ int RemoveStrays(const Target& target) {
             auto* f = static_cast<Found*>(context);
             Look look;
             if (IsTempOf(name, f->target.name) && LookAt(f->target, name, &look) == 0 &&
-                look.regular && RemoveBeside(f->target, name) != 0) {
+                look.regular && RemoveBeside(f->target, name, false) != 0) {
                 ++f->left;
             }
         },
@@ -211,6 +211,10 @@ Error WriteBoth(Target* target, const char* backup, const void* original, std::s
         copy.Close();
         fresh.Close();
         target->file.Reset();
+        // Found out while the older FILE.bak is still there.
+        if (const int code = MayReplace(*target, target->name); code != 0) {
+            return Cleaned(Fail(Step::kInstallNew, code), &copy, &fresh);
+        }
     }
     if (const int code = KeepLocked(target, &copy.owned()); code != 0) {
         return Cleaned(Fail(Step::kLock, code), &copy, &fresh);
