@@ -13,6 +13,7 @@
 
 #include "failure_table.h"
 #include "file_replace.h"
+#include "files.h"
 #include "sys_calls.h"
 
 namespace {
@@ -22,6 +23,7 @@ using file_replace::Access;
 using file_replace::Error;
 using file_replace::Step;
 using file_replace::Target;
+using program_test::ShortName;
 
 int gBusyMoves = 0;  // renames still to meet a sharing violation
 int gMoves = 0;
@@ -406,15 +408,6 @@ TEST_F(WindowsLayer, WhatIsInTheWayOfALockIsNamed) {
     EXPECT_EQ(error.code, 0);
     EXPECT_STREQ(error.name, "a.img.bak.lck");
     EXPECT_EQ(Get("a.img.bak.lck"), "mine");
-}
-
-// The short name the system gives `name` in the test's directory, or "" when it gives none.
-std::string ShortName(const fs::path& path) {
-    wchar_t shortPath[MAX_PATH];
-    const DWORD n = ::GetShortPathNameW(path.wstring().c_str(), shortPath, MAX_PATH);
-    const std::string name =
-        n > 0 && n < MAX_PATH ? fs::path(shortPath).filename().u8string() : std::string();
-    return name == path.filename().u8string() ? "" : name;
 }
 
 // Issue reproduction: through a short name the backup was FLIG~VC5.IMG.bak beside

@@ -11,6 +11,7 @@ namespace permatool_test {
 namespace {
 
 namespace fs = std::filesystem;
+using program_test::ShortName;
 
 using WindowsRewrite = PermatoolDir;
 
@@ -84,15 +85,6 @@ TEST_F(WindowsRewrite, ABackupHeldWithoutDeleteSharingIsRefusedWithNothingLeft) 
     EXPECT_EQ(Read("bad.img"), BadChecksumImage());
     EXPECT_EQ(Read("bad.img.bak"), Bytes(7, 0x55));
     EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", "bad.img.bak"}));
-}
-
-// The short name Windows gives `path`, or "" when it gives none.
-std::string ShortName(const fs::path& path) {
-    wchar_t shortPath[MAX_PATH];
-    const DWORD n = ::GetShortPathNameW(path.wstring().c_str(), shortPath, MAX_PATH);
-    const std::string name =
-        n > 0 && n < MAX_PATH ? fs::path(shortPath).filename().u8string() : std::string();
-    return name == path.filename().u8string() ? "" : name;
 }
 
 // Issue reproduction: typed in short form or other case, the backup was named after what was
