@@ -71,7 +71,8 @@ bool FillRandom(unsigned char* bytes, std::size_t size);
 std::uint32_t Caller();
 // Nothing is made in a directory where it could not be removed again.
 int CheckDirectory(const Target& target);
-// FILE.bak, a regular file, may be replaced where opening it for writing would succeed.
+// FILE.bak, a regular file, may be replaced where opening it for writing would succeed. On
+// Windows, FILE too, just before FILE.bak is: no other program may hold it open.
 int MayReplace(const Target& target, const char* name);
 long NameMax(const Target& target);
 // Creates `name` beside the target, failing with kTaken when it exists.
@@ -86,7 +87,8 @@ void CloseHandleOf(Handle handle);
 int KeepLocked(Target* target, Owned* copy);
 // The new name is on disk when it returns.
 int RenameBeside(const Target& target, const char* from, const char* to);
-int RemoveBeside(const Target& target, const char* name);
+// `waitOut`: a name another program holds for a moment is waited for (Windows).
+int RemoveBeside(const Target& target, const char* name, bool waitOut);
 void SleepMs(int ms);
 // Calls `visit` with each name beside the target.
 void ForEachName(const Target& target, void (*visit)(const char* name, void* context),

@@ -368,7 +368,7 @@ int RenameBeside(const Target& target, const char* from, const char* to) {
     return 0;
 }
 
-int RemoveBeside(const Target& target, const char* name) {
+int RemoveBeside(const Target& target, const char* name, bool) {
     return Sys().unlinkat(Dir(target), name, 0) == 0 ? 0 : Errno();
 }
 

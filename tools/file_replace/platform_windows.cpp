@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <utility>
 
 #include "platform.h"
@@ -26,14 +28,32 @@ constexpr DWORD kPollMs = 10;
 constexpr int kBusyTries = 1000;  // of kPollMs each: readers and other runs in the way
 constexpr DWORD kMaxPiece = 0x40000000;
 
-// A path in the form the wide calls take; empty when it does not convert.
+// A path in the form the wide calls take; empty when it does not convert. One of MAX_PATH
+// characters or more is made whole and marked as long ("\\?\"), which every call takes.
 struct Wide {
     explicit Wide(const char* utf8) {
-        if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, text, kMaxPath) == 0) {
-            text[0] = L'\0';
+        wchar_t given[kMaxPath];
+        const int n =
+            ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, given, kMaxPath);
+        text[0] = L'\0';
+        if (n > 0 && n <= MAX_PATH) {
+            std::wmemcpy(text, given, static_cast<std::size_t>(n));
+        } else if (n > 0) {
+            const bool unc = given[0] == L'\\' && given[1] == L'\\';
+            const std::size_t mark = std::wcslen(unc ? kLongUnc : kLong);
+            wchar_t* full = text + mark - (unc ? 1 : 0);  // "\\?\UNC" takes the place of one '\'
+            const DWORD size = static_cast<DWORD>(std::size(text) - mark);
+            const DWORD length = ::GetFullPathNameW(given, size, full, nullptr);
+            if (length > 0 && length < size) {
+                std::wmemcpy(text, unc ? kLongUnc : kLong, mark);
+            } else {
+                text[0] = L'\0';
+            }
         }
     }
-    wchar_t text[kMaxPath];
+    static constexpr const wchar_t* kLong = L"\\\\?\\";
+    static constexpr const wchar_t* kLongUnc = L"\\\\?\\UNC";
+    wchar_t text[kMaxPath + 8];
 };
 
 std::uint64_t Joined(DWORD high, DWORD low) {
@@ -94,9 +114,34 @@ Wide Beside(const Target& target, const char* name) {
     return Wide(text);
 }
 
-// A device name (CON, NUL, COM1...), with or without an extension; '#' stands for 1 to 9.
+// The name `path` has as the system holds it: its long form, in its own case. Empty when
+// nothing is there.
+void HeldName(const Wide& path, char* name) {
+    name[0] = '\0';
+    Sys().listDir(
+        path.text,
+        [](const char* found, void* context) {
+            auto* held = static_cast<char*>(context);
+            if (held[0] == '\0') {
+                Format(held, kMaxName, "%s", found);
+            }
+        },
+        name);
+}
+
+bool SameName(const char* a, const char* b) {
+    const Wide wideA(a);
+    const Wide wideB(b);
+    return ::CompareStringOrdinal(wideA.text, -1, wideB.text, -1, TRUE) == CSTR_EQUAL;
+}
+
+// A device name (CON, NUL, COM1...), with or without an extension, and with or without the
+// spaces Windows drops before it; '#' stands for 1 to 9.
 bool IsDeviceName(const char* name, std::size_t length) {
-    const std::size_t stem = static_cast<std::size_t>(std::find(name, name + length, '.') - name);
+    std::size_t stem = static_cast<std::size_t>(std::find(name, name + length, '.') - name);
+    while (stem > 0 && name[stem - 1] == ' ') {
+        --stem;
+    }
     for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$", "com#", "lpt#"}) {
         const std::size_t size = std::strlen(device);
         const bool numbered = device[size - 1] == '#';
@@ -227,6 +272,18 @@ Error Open(const char* path, Access access, Target* target) {
     if (!Sys().getFileInformation(handle, &info)) {
         return Fail(Step::kOpen, LastCode());
     }
+    // Named as the system holds it, so FILE.bak follows the file's own name, not one typed
+    // in short form or another case.
+    char held[kMaxName];
+    HeldName(wide, held);
+    if (held[0] == '\0') {
+        return Fail(Step::kOpen, kNotFound);
+    }
+    if (!Format(opened.name, kMaxName, "%s", held) ||
+        !Format(opened.path, kMaxPath, "%.*s%s", static_cast<int>(DirectoryLength(path)), path,
+                held)) {
+        return Fail(Step::kOpen, kNameTooLong);
+    }
     opened.exists = true;
     opened.size = Joined(info.nFileSizeHigh, info.nFileSizeLow);
     opened.links = info.nNumberOfLinks;
@@ -305,14 +362,25 @@ int CheckDirectory(const Target&) {
     return 0;
 }
 
-// Held by a program that does not share its deletion, it could not be renamed over.
+// A name that reaches another file (its short name) is that file's, never replaced. A file
+// another program holds open, however it shares it, cannot be renamed over: one held for a
+// moment is waited for.
 int MayReplace(const Target& target, const char* name) {
     const Wide path = Beside(target, name);
+    char held[kMaxName];
+    HeldName(path, held);
+    if (held[0] != '\0' && !SameName(held, name)) {
+        return ERROR_ALREADY_EXISTS;
+    }
     if ((Sys().getFileAttributes(path.text) & FILE_ATTRIBUTE_READONLY) != 0) {
         return ERROR_ACCESS_DENIED;
     }
-    const Owned probe(Opened(path, DELETE));
-    return probe.open() ? 0 : LastCode();
+    Owned probe;
+    return Retrying([&] {
+        probe.Reset(
+            reinterpret_cast<Handle>(Sys().createFile(path.text, DELETE, 0, OPEN_EXISTING, 0)));
+        return probe.open();
+    });
 }
 
 long NameMax(const Target&) {
@@ -376,8 +444,11 @@ int RenameBeside(const Target& target, const char* from, const char* to) {
     });
 }
 
-int RemoveBeside(const Target& target, const char* name) {
+int RemoveBeside(const Target& target, const char* name, bool waitOut) {
     const Wide path = Beside(target, name);
+    if (!waitOut) {
+        return Sys().deleteFile(path.text) ? 0 : LastCode();
+    }
     return Retrying([&] { return Sys().deleteFile(path.text) != 0; });
 }
 

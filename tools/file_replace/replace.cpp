@@ -61,7 +61,7 @@ class TempFile {
     void Remove(Error* error = nullptr) {
         Close();
         if (name_[0] != '\0') {
-            const int code = RemoveBeside(target_, name_);
+            const int code = RemoveBeside(target_, name_, true);
             if (code != 0 && error != nullptr) {
                 char* left = error->leftCode == 0 ? error->name : error->other;
                 error->leftCode = code;
@@ -156,7 +156,8 @@ Error Cleaned(Error error, TempFile* a, TempFile* b = nullptr) {
 }
 
 // Removes what killed runs of this user left: names only this file's runs make, regular files
-// the caller owns. The count of those that stay: another user's, or any that cannot go.
+// the caller owns. The count of those that stay, none of them waited for: another user's, or
+// any that cannot go at once.
 int RemoveStrays(const Target& target) {
     struct Found {
         const Target& target;
@@ -171,7 +172,8 @@ int RemoveStrays(const Target& target) {
             Look look;
             if (IsTempName(name, f->target.name, f->limit) && LookAt(f->target, name, &look) == 0 &&
                 look.exists &&
-                (!look.regular || look.owner != f->caller || RemoveBeside(f->target, name) != 0)) {
+                (!look.regular || look.owner != f->caller ||
+                 RemoveBeside(f->target, name, false) != 0)) {
                 ++f->left;
             }
         },
@@ -199,6 +201,10 @@ Error WriteBoth(Target* target, const char* backup, const void* original, std::s
         copy.Close();
         fresh.Close();
         target->file.Reset();
+        // Found out while the older FILE.bak is still there.
+        if (const int code = MayReplace(*target, target->name); code != 0) {
+            return Cleaned(Fail(Step::kInstallNew, code), &copy, &fresh);
+        }
     }
     if (const int code = KeepLocked(target, &copy.owned()); code != 0) {
         return Cleaned(Fail(Step::kLock, code), &copy, &fresh);
