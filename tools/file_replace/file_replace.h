@@ -95,6 +95,8 @@ struct Target {
     std::uint32_t links = 0;  // names the file has; others keep the old bytes on a replace
     // The file reached, as a path beside the last link followed (the path given when none).
     char path[kMaxPath] = {};
+    // FILE.bak's name in the file's directory, made by OpenLocked (empty before it).
+    char backup[kMaxName] = {};
 
     // Closed in reverse: the file read, then the locks, then its directory (POSIX).
     Owned dir;
@@ -111,8 +113,13 @@ Error Open(const char* path, Access access, Target* target);
 
 // Opens `path` for kChange and locks it, and its FILE.bak, against other runs that change
 // either, waiting up to `waitMs` for another run to finish (kBusy after that). The lock lasts
-// as long as the target.
+// as long as the target. A failure once the file is reached leaves its path and backup in
+// `target`, for the message.
 Error OpenLocked(const char* path, int waitMs, Target* target);
+
+// `name` in the target's directory, as a path beside its path: how messages show the backup
+// and any name an error gives. False when it does not fit `out`, of kMaxPath bytes.
+bool PathBeside(const Target& target, const char* name, char* out);
 
 // Reads from the start of the file, at most `limit` bytes.
 Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t* got);

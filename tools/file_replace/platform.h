@@ -59,6 +59,8 @@ struct Like {
     std::uint32_t owner = 0, group = 0, mode = 0;
 };
 
+// Bytes of `path` up to and including its last separator.
+std::size_t DirectoryLength(const char* path);
 int LookAt(const Target& target, const char* name, Look* look);
 #ifdef _WIN32
 inline bool FillRandom(unsigned char* bytes, std::size_t size) {

@@ -261,6 +261,11 @@ int LookAt(const Target& target, const char* name, Look* look) {
     return 0;
 }
 
+std::size_t DirectoryLength(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? static_cast<std::size_t>(slash - path + 1) : 0;
+}
+
 bool FillRandom(unsigned char* bytes, std::size_t size) {
     for (std::size_t got = 0; got < size;) {
         const ssize_t n = Retried([&] { return Sys().getrandom(bytes + got, size - got, 0); });

@@ -86,16 +86,6 @@ int Retrying(Call call) {
     }
 }
 
-std::size_t DirectoryLength(const char* path) {
-    std::size_t length = 0;
-    for (std::size_t k = 0; path[k] != '\0'; ++k) {
-        if (path[k] == '/' || path[k] == '\\' || path[k] == ':') {
-            length = k + 1;
-        }
-    }
-    return length;
-}
-
 HANDLE HandleOf(const Owned& owned) {
     return reinterpret_cast<HANDLE>(owned.get());
 }
@@ -109,8 +99,7 @@ Handle Opened(const Wide& path, DWORD access) {
 // The path of `name` in the target's directory.
 Wide Beside(const Target& target, const char* name) {
     char text[kMaxPath];
-    std::snprintf(text, sizeof text, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
-                  target.path, name);
+    PathBeside(target, name, text);
     return Wide(text);
 }
 
@@ -232,6 +221,16 @@ Error LockFile(const char* name, Owned* lock, bool* held) {
 }
 
 }  // namespace
+
+std::size_t DirectoryLength(const char* path) {
+    std::size_t length = 0;
+    for (std::size_t k = 0; path[k] != '\0'; ++k) {
+        if (path[k] == '/' || path[k] == '\\' || path[k] == ':') {
+            length = k + 1;
+        }
+    }
+    return length;
+}
 
 Error Open(const char* path, Access access, Target* target) {
     Target opened;

@@ -142,10 +142,6 @@ Error Confirm(const Target& target) {
                                        : Fail(Step::kChanged, look.exists ? 0 : kNotFound);
 }
 
-bool BackupName(const Target& target, char* out) {
-    return Format(out, kMaxName, "%s.bak", target.name);
-}
-
 // The failure, with every name this run made removed, or named when it could not be.
 Error Cleaned(Error error, TempFile* a, TempFile* b = nullptr) {
     a->Remove(&error);
@@ -182,8 +178,8 @@ int RemoveStrays(const Target& target) {
 }
 
 // Both files written and renamed into place, once FILE.bak is known to be replaceable.
-Error WriteBoth(Target* target, const char* backup, const void* original, std::size_t originalSize,
-                const void* updated, std::size_t updatedSize) {
+Error WriteBoth(Target* target, const void* original, std::size_t originalSize, const void* updated,
+                std::size_t updatedSize) {
     const Like like = LikeTarget(*target);
     TempFile copy(*target);
     TempFile fresh(*target);
@@ -209,7 +205,7 @@ Error WriteBoth(Target* target, const char* backup, const void* original, std::s
     if (const int code = KeepLocked(target, &copy.owned()); code != 0) {
         return Cleaned(Fail(Step::kLock, code), &copy, &fresh);
     }
-    if (const int code = RenameBeside(*target, copy.name(), backup); code != 0) {
+    if (const int code = RenameBeside(*target, copy.name(), target->backup); code != 0) {
         return Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh);
     }
     // Renamed and flushed: FILE.bak holds the original on disk before FILE stops holding it.
@@ -228,7 +224,30 @@ Error WriteBoth(Target* target, const char* backup, const void* original, std::s
     return {};
 }
 
+// Locks the opened file and its FILE.bak; `held` false when another run has either.
+Error LockOpened(Target* opened, bool* held) {
+    if (!Format(opened->backup, kMaxName, "%s.bak", opened->name)) {
+        opened->backup[0] = '\0';
+        return Fail(Step::kOpen, kNameTooLong);
+    }
+    // Its lock is this file's own lock: no other run is to be waited for.
+    Look look;
+    if (LookAt(*opened, opened->backup, &look) == 0 && IsTheFileRead(*opened, look)) {
+        return Fail(Step::kBackupIsFile, 0);
+    }
+    if (const Error error = LockBoth(opened, opened->backup, held); !error.ok() || !*held) {
+        return error;
+    }
+    *held = Confirm(*opened).ok();
+    return {};
+}
+
 }  // namespace
+
+bool PathBeside(const Target& target, const char* name, char* out) {
+    return Format(out, kMaxPath, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
+                  target.path, name);
+}
 
 bool Format(char* out, std::size_t size, const char* format, ...) {
     va_list args;
@@ -264,26 +283,12 @@ Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t
 
 Error OpenLocked(const char* path, int waitMs, Target* target) {
     for (int waited = 0;; waited += kLockPollMs) {
-        Target opened;
-        if (const Error error = Open(path, Access::kChange, &opened); !error.ok()) {
+        if (const Error error = Open(path, Access::kChange, target); !error.ok()) {
             return error;
-        }
-        char backup[kMaxName];
-        if (!BackupName(opened, backup)) {
-            return Fail(Step::kOpen, kNameTooLong);
-        }
-        // Its lock is this file's own lock: no other run is to be waited for.
-        Look look;
-        if (LookAt(opened, backup, &look) == 0 && IsTheFileRead(opened, look)) {
-            return Fail(Step::kBackupIsFile, 0);
         }
         bool held = false;
-        if (const Error error = LockBoth(&opened, backup, &held); !error.ok()) {
+        if (const Error error = LockOpened(target, &held); !error.ok() || held) {
             return error;
-        }
-        if (held && Confirm(opened).ok()) {
-            *target = std::move(opened);
-            return {};
         }
         if (waited >= waitMs) {
             return Fail(Step::kBusy, 0);
@@ -343,8 +348,8 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
 
 Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t originalSize,
                            const void* updated, std::size_t updatedSize) {
-    char backup[kMaxName];
-    if (!BackupName(*target, backup)) {
+    const char* backup = target->backup;
+    if (backup[0] == '\0') {
         return Fail(Step::kBackupOpen, kNameTooLong);
     }
     if (const int code = CheckDirectory(*target); code != 0) {
@@ -376,7 +381,7 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
         }
     }
     const int strays = RemoveStrays(*target);
-    Error error = WriteBoth(target, backup, original, originalSize, updated, updatedSize);
+    Error error = WriteBoth(target, original, originalSize, updated, updatedSize);
     error.strays = strays;
     return error;
 }

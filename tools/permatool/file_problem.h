@@ -7,9 +7,9 @@
 
 namespace permatool {
 
-// One line, without its end: "FILE: why" (paths escaped for display). `target` is the file
-// reached past links, whose directory holds the backup and any name the message gives.
-std::string DescribeProblem(const std::string& path, const std::string& target,
+// One line, without its end: "FILE: why" (paths escaped for display). The backup and any
+// name the message gives are shown beside the file reached past links.
+std::string DescribeProblem(const std::string& path, const ImageFile& file,
                             const FileProblem& problem);
 
 // "; left N file(s) ... named as its temporary files ...", or empty when there are none.

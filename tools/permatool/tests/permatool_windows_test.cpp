@@ -159,8 +159,9 @@ TEST_F(WindowsRewrite, AReadOnlyStrayIsToldAndLeft) {
     ::SetFileAttributesW(PathOf(stray).wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err,
-              "permatool: bad.img: warning: 1 temporary file(s) an earlier, killed run left "
-              "beside it could not be removed" +
+              "permatool: bad.img: warning: left 1 file(s) beside it named as its temporary "
+              "files: another user's, or ones that could not be removed; they may be a killed "
+              "run's" +
                   kEol);
     EXPECT_EQ(Read("bad.img"), FlightsImage());
     EXPECT_EQ(Files(), (std::vector<std::string>{"bad.img", stray, "bad.img.bak"}));
