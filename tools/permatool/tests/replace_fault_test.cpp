@@ -39,10 +39,10 @@ class ReplaceFault : public PermatoolDir {
         std::string err;
     };
 
-    // Runs `command` on bad.img in this process, on whatever system-call table is in place.
-    Outcome InProcess(const std::string& command) {
+    // Runs `command` on `file` in this process, on whatever system-call table is in place.
+    Outcome InProcess(const std::string& command, const std::string& file = "bad.img") {
         const permatool::CommandLine line =
-            permatool::ParseCommandLine({command, PathOf("bad.img").u8string()});
+            permatool::ParseCommandLine({command, PathOf(file).u8string()});
         std::ostringstream out;
         std::ostringstream err;
         const int status = permatool::RunOnFile(line, out, err);
@@ -50,10 +50,10 @@ class ReplaceFault : public PermatoolDir {
     }
 
     // Runs reset in this process with the calls `fails` picks failing with EIO.
-    Outcome Reset(bool (*fails)(const CallInfo&)) {
+    Outcome Reset(bool (*fails)(const CallInfo&), const std::string& file = "bad.img") {
         SysHooks hooks;
         hooks.before = [fails](const CallInfo& info) { return fails(info) ? EIO : 0; };
-        return InProcess("reset");
+        return InProcess("reset", file);
     }
 
     // The one name in dir() beyond `known`.
@@ -68,8 +68,8 @@ class ReplaceFault : public PermatoolDir {
         return extra.empty() ? "" : extra.front();
     }
 
-    std::string Message(const std::string& text) {
-        return "permatool: " + PathOf("bad.img").u8string() + ": " + text + "\n";
+    std::string Message(const std::string& text, const std::string& file = "bad.img") {
+        return "permatool: " + PathOf(file).u8string() + ": " + text + "\n";
     }
 
     const Bytes kOlder = Bytes(7, 0x55);
@@ -129,29 +129,43 @@ TEST_F(ReplaceFault, AFailedRenameAfterTheBackupIsStatus4) {
     }
 }
 
-// A failure, then a second one removing what the run made: both files are named, and FILE
-// and FILE.bak are as they were.
+// A failure, then a second one removing what the run made: both files are named beside the
+// file (a backslash in its name is no separator), and FILE and FILE.bak are as they were.
 TEST_F(ReplaceFault, FilesThatCannotBeRemovedAfterAFailureAreNamed) {
-    Write("bad.img", BadChecksumImage());
-    Write("bad.img.bak", kOlder);
-    const Outcome run =
-        Reset([](const CallInfo& info) { return RenameTo(info, "bad.img.bak") || Removal(info); });
-    EXPECT_EQ(run.status, 2);
-    std::vector<std::string> left;
-    for (const std::string& name : Files()) {
-        if (name != "bad.img" && name != "bad.img.bak") {
-            left.push_back(name);
+    for (const std::string file : {"bad.img", "back\\slash.img"}) {
+        SCOPED_TRACE(file);
+        for (const std::string& name : Files()) {
+            fs::remove(PathOf(name));
         }
+        Write(file, BadChecksumImage());
+        Write(file + ".bak", kOlder);
+        const std::string backup = file + ".bak";
+        const Outcome run = Reset(
+            [](const CallInfo& info) {
+                return (info.call == Call::kRenameat && info.name2.size() > 4 &&
+                        info.name2.compare(info.name2.size() - 4, 4, ".bak") == 0) ||
+                       Removal(info);
+            },
+            file);
+        EXPECT_EQ(run.status, 2);
+        std::vector<std::string> left;
+        for (const std::string& name : Files()) {
+            if (name != file && name != backup) {
+                left.push_back(name);
+            }
+        }
+        ASSERT_EQ(left.size(), 2u);
+        const std::string both = PathOf(left[0]).u8string() + " and " + PathOf(left[1]).u8string();
+        const std::string swapped =
+            PathOf(left[1]).u8string() + " and " + PathOf(left[0]).u8string();
+        const std::string head = "cannot rename the backup copy into place: Input/output error; ";
+        const std::string tail = " could not be removed (Input/output error)";
+        EXPECT_TRUE(run.err == Message(head + both + tail, file) ||
+                    run.err == Message(head + swapped + tail, file))
+            << run.err;
+        EXPECT_EQ(Read(file), BadChecksumImage());
+        EXPECT_EQ(Read(backup), kOlder);
     }
-    ASSERT_EQ(left.size(), 2u);
-    const std::string both = PathOf(left[0]).u8string() + " and " + PathOf(left[1]).u8string();
-    const std::string swapped = PathOf(left[1]).u8string() + " and " + PathOf(left[0]).u8string();
-    const std::string head = "cannot rename the backup copy into place: Input/output error; ";
-    const std::string tail = " could not be removed (Input/output error)";
-    EXPECT_TRUE(run.err == Message(head + both + tail) || run.err == Message(head + swapped + tail))
-        << run.err;
-    EXPECT_EQ(Read("bad.img"), BadChecksumImage());
-    EXPECT_EQ(Read("bad.img.bak"), kOlder);
 }
 
 // A file with a second hard link elsewhere: replaced, and the user told that the other name
