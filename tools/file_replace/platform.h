@@ -91,7 +91,6 @@ int KeepLocked(Target* target, Owned* copy);
 int RenameBeside(const Target& target, const char* from, const char* to);
 // `waitOut`: a name another program holds for a moment is waited for (Windows).
 int RemoveBeside(const Target& target, const char* name, bool waitOut);
-void SleepMs(int ms);
 // Calls `visit` with each name beside the target.
 void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
                  void* context);

@@ -377,10 +377,6 @@ int RemoveBeside(const Target& target, const char* name, bool) {
     return Sys().unlinkat(Dir(target), name, 0) == 0 ? 0 : Errno();
 }
 
-void SleepMs(int ms) {
-    Sys().sleepMs(ms);
-}
-
 void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
                  void* context) {
     Sys().listDir(Dir(target), visit, context);

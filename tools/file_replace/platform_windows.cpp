@@ -82,7 +82,7 @@ int Retrying(Call call) {
         if (!transient || attempt == kBusyTries) {
             return static_cast<int>(code);
         }
-        Sys().sleep(kPollMs + static_cast<DWORD>(attempt % 7));
+        Sys().sleepMs(static_cast<int>(kPollMs) + attempt % 7);
     }
 }
 
@@ -179,7 +179,7 @@ Error LockFile(const char* name, Owned* lock, bool* held) {
         if (look == kLockMarkLooks) {
             return inTheWay;
         }
-        Sys().sleep(kPollMs);
+        Sys().sleepMs(static_cast<int>(kPollMs));
     }
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int look = 0; handle == INVALID_HANDLE_VALUE; ++look) {
@@ -449,10 +449,6 @@ int RemoveBeside(const Target& target, const char* name, bool waitOut) {
         return Sys().deleteFile(path.text) ? 0 : LastCode();
     }
     return Retrying([&] { return Sys().deleteFile(path.text) != 0; });
-}
-
-void SleepMs(int ms) {
-    Sys().sleep(static_cast<DWORD>(ms));
 }
 
 void ForEachName(const Target& target, void (*visit)(const char* name, void* context),

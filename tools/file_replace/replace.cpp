@@ -293,7 +293,7 @@ Error OpenLocked(const char* path, int waitMs, Target* target) {
         if (waited >= waitMs) {
             return Fail(Step::kBusy, 0);
         }
-        SleepMs(kLockPollMs);
+        Sys().sleepMs(kLockPollMs);
     }
 }
 

@@ -38,7 +38,7 @@ struct SysCalls {
     void (*listDir)(const wchar_t* pattern, void (*visit)(const char* name, void* context),
                     void* context);
     DWORD (*getLastError)();
-    void (*sleep)(DWORD ms);
+    void (*sleepMs)(int ms);
     bool (*random)(unsigned char* bytes, std::size_t size);
 };
 #else

@@ -99,6 +99,10 @@ constexpr Known kKnownCodes[] = {
     {ERROR_DIRECTORY, "Is a directory"},
 };
 
+void SleepMs(int ms) {
+    ::Sleep(static_cast<DWORD>(ms));
+}
+
 }  // namespace
 
 const SysCalls kSystemCalls = {
@@ -106,7 +110,7 @@ const SysCalls kSystemCalls = {
     WriteFileCall,  ::FlushFileBuffers,   ::GetFileInformationByHandle,
     ::GetFileType,  ::GetFileAttributesW, FinalPath,
     LockFileCall,   ::MoveFileExW,        ::DeleteFileW,
-    ListDir,        ::GetLastError,       ::Sleep,
+    ListDir,        ::GetLastError,       SleepMs,
     Random,
 };
 

@@ -38,7 +38,7 @@ BOOL BusyMove(const wchar_t* from, const wchar_t* to, DWORD flags) {
     return file_replace::kSystemCalls.moveFile(from, to, flags);
 }
 
-void NoSleep(DWORD) {}
+void NoSleep(int) {}
 
 std::string Bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -66,7 +66,7 @@ class WindowsLayer : public testing::Test {
         fs::create_directories(dir_);
         calls_ = file_replace::kSystemCalls;
         calls_.moveFile = BusyMove;
-        calls_.sleep = NoSleep;
+        calls_.sleepMs = NoSleep;
         file_replace::gSysCalls = &calls_;
         gMoves = 0;
     }
@@ -513,7 +513,7 @@ int gSleeps = 0;
 int gStrayDeletes = 0;
 const char kStray[] = "a.img.0123456789abcdef.tmp";
 
-void CountedSleep(DWORD) {
+void CountedSleep(int) {
     ++gSleeps;
 }
 BOOL CountedDelete(const wchar_t* name) {
@@ -522,7 +522,7 @@ BOOL CountedDelete(const wchar_t* name) {
 }
 
 TEST_F(WindowsLayer, AStrayIsRemovedOrToldAtOnce) {
-    calls_.sleep = CountedSleep;
+    calls_.sleepMs = CountedSleep;
     calls_.deleteFile = CountedDelete;
     const std::wstring stray = (dir_ / kStray).wstring();
     const fs::path cwd = fs::current_path();
