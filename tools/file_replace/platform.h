@@ -15,16 +15,12 @@ using Handle = std::intptr_t;
 constexpr int kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
 constexpr int kNotFound = ERROR_FILE_NOT_FOUND;
 constexpr int kIsDirectory = ERROR_DIRECTORY;
-constexpr int kDenied = ERROR_ACCESS_DENIED;
-constexpr int kNotPermitted = ERROR_ACCESS_DENIED;
 constexpr int kIoError = ERROR_GEN_FAILURE;
 constexpr bool kCloseBeforeRename = true;  // an open file cannot be renamed over
 #else
 constexpr int kNameTooLong = ENAMETOOLONG;
 constexpr int kNotFound = ENOENT;
 constexpr int kIsDirectory = EISDIR;
-constexpr int kDenied = EACCES;
-constexpr int kNotPermitted = EPERM;
 constexpr int kIoError = EIO;
 constexpr bool kCloseBeforeRename = false;
 #endif
@@ -70,12 +66,18 @@ inline bool FillRandom(unsigned char* bytes, std::size_t size) {
 // False when the system gives no random bytes: no name is made of unfilled ones.
 bool FillRandom(unsigned char* bytes, std::size_t size);
 #endif
-std::uint32_t Caller();
-// Nothing is made in a directory where it could not be removed again.
-int CheckDirectory(const Target& target);
-// FILE.bak, a regular file, may be replaced where opening it for writing would succeed. On
-// Windows, FILE too, just before FILE.bak is: no other program may hold it open.
-int MayReplace(const Target& target, const char* name);
+// How a name beside the target is about to change, as each platform's policy sees it.
+enum class Change : std::uint8_t {
+    kOutput,  // hypso's output (`look`, if there) written over and taken as a model
+    kBackup,  // FILE and its FILE.bak (`look`) renamed over by permatool
+    kFile,    // FILE, its handles closed, just before FILE.bak is replaced
+    kStray,   // a regular file (`look`) of a temporary name of the target's, removed
+};
+// What stops the change: none, or the error to give. POSIX: nothing is made in a directory
+// where it could not be removed again, and a sticky directory's rules for other users' files;
+// a regular FILE.bak is refused where opening it for writing would be. Windows: FILE.bak and
+// FILE are refused where another program holds them or they are read-only.
+Error MayChange(const Target& target, const Look& look, Change change);
 long NameMax(const Target& target);
 // Creates `name` beside the target, failing with kTaken when it exists.
 int CreateExclusive(const Target& target, const char* name, const Like& like, Owned* handle);

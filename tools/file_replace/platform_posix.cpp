@@ -277,20 +277,42 @@ bool FillRandom(unsigned char* bytes, std::size_t size) {
     return true;
 }
 
-std::uint32_t Caller() {
-    return Sys().geteuid();
-}
-
-int CheckDirectory(const Target& target) {
+Error MayChange(const Target& target, const Look& look, Change change) {
+    const uid_t caller = Sys().geteuid();
+    if (change == Change::kStray || change == Change::kFile) {
+        return change == Change::kFile || look.owner == caller ? Error{} : Fail(Step::kOpen, EPERM);
+    }
     int flags = 0;
-    const bool fixed =
-        Sys().getFlags(Dir(target), &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
-    return fixed ? EPERM : 0;
-}
-
-int MayReplace(const Target& target, const char* name) {
-    Owned fd(Sys().openat(Dir(target), name, O_WRONLY | kOpenFlags, 0));
-    return fd.open() ? 0 : Errno();
+    if (Sys().getFlags(Dir(target), &flags) == 0 &&
+        (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
+        return Fail(Step::kOpen, EPERM);
+    }
+    // In a sticky directory others can write, hypso takes no file but the caller's or the
+    // directory owner's.
+    if (change == Change::kOutput) {
+        return look.exists && SharedSticky(target.dirMode) && look.owner != caller &&
+                       look.owner != target.dirOwner
+                   ? Fail(Step::kOpen, EACCES)
+                   : Error{};
+    }
+    // In any sticky directory only root, the directory's owner and the file's may rename over
+    // it: found out before anything is written, not after FILE.bak is replaced.
+    const auto mayNot = [&](std::uint32_t owner) {
+        return (target.dirMode & S_ISVTX) != 0 && caller != 0 && caller != owner &&
+               caller != target.dirOwner;
+    };
+    Error refused = Fail(Step::kNotYours, EPERM);
+    if (mayNot(target.owner)) {
+        return refused;
+    }
+    if (look.exists && mayNot(look.owner)) {
+        Format(refused.name, kMaxName, "%s", target.backup);
+        return refused;
+    }
+    // Where opening FILE.bak for writing is refused, replacing it is too.
+    Owned fd(look.regular ? Sys().openat(Dir(target), target.backup, O_WRONLY | kOpenFlags, 0)
+                          : Owned::kNone);
+    return !look.regular || fd.open() ? Error{} : Fail(Step::kBackupOpen, Errno());
 }
 
 long NameMax(const Target& target) {

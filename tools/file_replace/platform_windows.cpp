@@ -353,14 +353,6 @@ int LookAt(const Target& target, const char* name, Look* look) {
     return 0;
 }
 
-std::uint32_t Caller() {
-    return 0;
-}
-
-int CheckDirectory(const Target&) {
-    return 0;
-}
-
 // A name that reaches another file (its short name) is that file's, never replaced. A file
 // another program holds open, however it shares it, cannot be renamed over: one held for a
 // moment is waited for.
@@ -380,6 +372,15 @@ int MayReplace(const Target& target, const char* name) {
             reinterpret_cast<Handle>(Sys().createFile(path.text, DELETE, 0, OPEN_EXISTING, 0)));
         return probe.open();
     });
+}
+
+Error MayChange(const Target& target, const Look& look, Change change) {
+    const bool file = change == Change::kFile;
+    if (!file && !(change == Change::kBackup && look.exists && look.regular)) {
+        return {};
+    }
+    const int code = MayReplace(target, file ? target.name : target.backup);
+    return code == 0 ? Error{} : Fail(file ? Step::kInstallNew : Step::kBackupOpen, code);
 }
 
 long NameMax(const Target&) {

@@ -16,7 +16,6 @@ constexpr int kNameTries = 100;
 constexpr int kAdoptTries = 10;
 constexpr int kLockPollMs = 20;
 constexpr std::uint32_t kSetIdBits = 06000;
-constexpr std::uint32_t kSticky = 01000;
 
 // The longest name beside the target, the buffer's limit where the system does not say.
 std::size_t NameLimit(const Target& target) {
@@ -114,19 +113,6 @@ Like LikeTarget(const Target& target) {
     return {target.exists, target.owner, target.group, target.mode};
 }
 
-// In a sticky directory others can write, a file of another user is theirs to change.
-bool Foreign(const Target& target, std::uint32_t owner) {
-    return SharedSticky(target.dirMode) && owner != Caller() && owner != target.dirOwner;
-}
-
-// In a sticky directory only root, the directory's owner and the file's may rename over it:
-// found out before anything is written, not after FILE.bak is replaced.
-bool MayNotRename(const Target& target, std::uint32_t owner) {
-    const std::uint32_t caller = Caller();
-    return (target.dirMode & kSticky) != 0 && caller != 0 && caller != owner &&
-           caller != target.dirOwner;
-}
-
 bool IsTheFileRead(const Target& target, const Look& look) {
     return target.exists && look.exists && look.device == target.device &&
            look.inode == target.inode;
@@ -158,9 +144,8 @@ int RemoveStrays(const Target& target) {
     struct Found {
         const Target& target;
         std::size_t limit;
-        std::uint32_t caller;
         int left;
-    } found{target, NameLimit(target), Caller(), 0};
+    } found{target, NameLimit(target), 0};
     ForEachName(
         target,
         [](const char* name, void* context) {
@@ -168,7 +153,7 @@ int RemoveStrays(const Target& target) {
             Look look;
             if (IsTempName(name, f->target.name, f->limit) && LookAt(f->target, name, &look) == 0 &&
                 look.exists &&
-                (!look.regular || look.owner != f->caller ||
+                (!look.regular || !MayChange(f->target, look, Change::kStray).ok() ||
                  RemoveBeside(f->target, name, false) != 0)) {
                 ++f->left;
             }
@@ -198,8 +183,8 @@ Error WriteBoth(Target* target, const void* original, std::size_t originalSize, 
         fresh.Close();
         target->file.Reset();
         // Found out while the older FILE.bak is still there.
-        if (const int code = MayReplace(*target, target->name); code != 0) {
-            return Cleaned(Fail(Step::kInstallNew, code), &copy, &fresh);
+        if (const Error refused = MayChange(*target, {}, Change::kFile); !refused.ok()) {
+            return Cleaned(refused, &copy, &fresh);
         }
     }
     if (const int code = KeepLocked(target, &copy.owned()); code != 0) {
@@ -298,11 +283,11 @@ Error OpenLocked(const char* path, int waitMs, Target* target) {
 }
 
 Error Replace(Target* target, const void* bytes, std::size_t size) {
-    if (target->exists && Foreign(*target, target->owner)) {
-        return Fail(Step::kOpen, kDenied);
-    }
-    if (const int code = CheckDirectory(*target); code != 0) {
-        return Fail(Step::kOpen, code);
+    Look file;
+    file.exists = target->exists;
+    file.owner = target->owner;
+    if (const Error refused = MayChange(*target, file, Change::kOutput); !refused.ok()) {
+        return refused;
     }
     TempFile fresh(*target);
     Like like = LikeTarget(*target);
@@ -319,7 +304,7 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
         if (!look.exists || IsTheFileRead(*target, look)) {
             break;
         }
-        if (!look.regular || Foreign(*target, look.owner)) {
+        if (!look.regular || !MayChange(*target, look, Change::kOutput).ok()) {
             return Cleaned(Fail(Step::kChanged, 0), &fresh);
         }
         like = {true, look.owner, look.group, look.mode & ~kSetIdBits};
@@ -352,11 +337,8 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
     if (backup[0] == '\0') {
         return Fail(Step::kBackupOpen, kNameTooLong);
     }
-    if (const int code = CheckDirectory(*target); code != 0) {
-        return Fail(Step::kOpen, code);
-    }
     // FILE.bak may be replaced: none, a link (the name is replaced, not followed), or a
-    // regular file this user could open for writing.
+    // regular file the platform lets this run replace.
     Look look;
     if (const int code = LookAt(*target, backup, &look); code != 0) {
         return Fail(Step::kBackupOpen, code);
@@ -364,21 +346,11 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
     if (IsTheFileRead(*target, look)) {
         return Fail(Step::kBackupIsFile, 0);
     }
-    if (MayNotRename(*target, target->owner)) {
-        return Fail(Step::kNotYours, kNotPermitted);
+    if (look.exists && !look.link && !look.regular) {
+        return Fail(Step::kBackupOpen, look.directory ? kIsDirectory : 0);
     }
-    if (look.exists && MayNotRename(*target, look.owner)) {
-        Error error = Fail(Step::kNotYours, kNotPermitted);
-        Format(error.name, kMaxName, "%s", backup);
-        return error;
-    }
-    if (look.exists && !look.link) {
-        if (!look.regular) {
-            return Fail(Step::kBackupOpen, look.directory ? kIsDirectory : 0);
-        }
-        if (const int code = MayReplace(*target, backup); code != 0) {
-            return Fail(Step::kBackupOpen, code);
-        }
+    if (const Error refused = MayChange(*target, look, Change::kBackup); !refused.ok()) {
+        return refused;
     }
     const int strays = RemoveStrays(*target);
     Error error = WriteBoth(target, original, originalSize, updated, updatedSize);

@@ -455,6 +455,25 @@ TEST_F(Layer, HypsoRunsAtOnceNeverFailEachOther) {
     EXPECT_EQ(Names(), std::vector<std::string>{"hypso15.txt"});
 }
 
+// In a sticky directory of a third user's, root may replace another user's file and backup,
+// as the kernel lets it rename over them.
+TEST_F(Layer, RootReplacesAnotherUsersFileInAnyStickyDirectory) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to act for another user";
+    }
+    fs::create_directory(root_ / "shared");
+    ASSERT_EQ(::chown(P("shared").c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+    for (const char* name : {"shared/a.img", "shared/a.img.bak"}) {
+        Put(name, "original");
+        ASSERT_EQ(::chown(P(name).c_str(), kNobody, kNogroup), 0);
+    }
+    const Error error = ReplaceWithBackup(P("shared/a.img"), "updated");
+    EXPECT_TRUE(error.ok()) << static_cast<int>(error.step);
+    EXPECT_EQ(Get("shared/a.img"), "updated");
+    EXPECT_EQ(Stat("shared/a.img").st_uid, kNobody);
+}
+
 // --- Replacing exactly what was read ---------------------------------------------------
 
 // Issue reproduction: in a shared directory another user swaps m.img (or hypso's output),
