@@ -90,10 +90,11 @@ HANDLE HandleOf(const Owned& owned) {
     return reinterpret_cast<HANDLE>(owned.get());
 }
 
-// An existing file opened with `access`, shared with every other program; none when it fails.
+// An existing file or directory opened with `access`, shared with every other program; none
+// when it fails.
 Handle Opened(const Wide& path, DWORD access) {
     return reinterpret_cast<Handle>(
-        Sys().createFile(path.text, access, kShareAll, OPEN_EXISTING, 0));
+        Sys().createFile(path.text, access, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
 }
 
 // The path of `name` in the target's directory.
@@ -241,9 +242,11 @@ Error Open(const char* path, Access access, Target* target) {
     if (RewrittenName(path)) {
         return Fail(Step::kOpen, ERROR_INVALID_NAME);
     }
+    // Opening the file as a writer would fails exactly where writing it would have: a
+    // program holding it without sharing, or the read-only attribute.
     const Wide wide(path);
-    const DWORD attributes = Sys().getFileAttributes(wide.text);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    opened.file.Reset(Opened(wide, access == Access::kOutput ? GENERIC_WRITE : GENERIC_READ));
+    if (!opened.file.open()) {
         const int code = LastCode();
         if (access == Access::kOutput && code == ERROR_FILE_NOT_FOUND) {
             *target = static_cast<Target&&>(opened);
@@ -251,25 +254,19 @@ Error Open(const char* path, Access access, Target* target) {
         }
         return Fail(Step::kOpen, code);
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Fail(Step::kNotRegular, ERROR_DIRECTORY);
-    }
-    if (access != Access::kRead && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return Fail(Step::kOpen, ERROR_ACCESS_DENIED);
-    }
-    // Opening the file as a writer would fails exactly where writing it would have: a
-    // program holding it without sharing.
-    opened.file.Reset(Opened(wide, access == Access::kOutput ? GENERIC_WRITE : GENERIC_READ));
-    if (!opened.file.open()) {
-        return Fail(Step::kOpen, LastCode());
-    }
     const HANDLE handle = HandleOf(opened.file);
+    BY_HANDLE_FILE_INFORMATION info;
     if (Sys().getFileType(handle) != FILE_TYPE_DISK) {
         return Fail(Step::kNotRegular, 0);
     }
-    BY_HANDLE_FILE_INFORMATION info;
     if (!Sys().getFileInformation(handle, &info)) {
         return Fail(Step::kOpen, LastCode());
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Fail(Step::kNotRegular, ERROR_DIRECTORY);
+    }
+    if (access != Access::kRead && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Fail(Step::kOpen, ERROR_ACCESS_DENIED);
     }
     // Named as the system holds it, so FILE.bak follows the file's own name, not one typed
     // in short form or another case.
@@ -326,30 +323,24 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     if (!target->file.open() || !Sys().getFileInformation(HandleOf(target->file), &info)) {
         return Fail(Step::kOpen, LastCode());
     }
-    *held = info.dwVolumeSerialNumber == target->device &&
-            Joined(info.nFileIndexHigh, info.nFileIndexLow) == target->inode;
     target->size = Joined(info.nFileSizeHigh, info.nFileSizeLow);
     return {};
 }
 
 int LookAt(const Target& target, const char* name, Look* look) {
     *look = Look{};
-    const Wide path = Beside(target, name);
-    const DWORD attributes = Sys().getFileAttributes(path.text);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const Owned handle(Opened(Beside(target, name), FILE_READ_ATTRIBUTES));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle.open() || !Sys().getFileInformation(HandleOf(handle), &info)) {
         const int code = LastCode();
         return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : code;
     }
     look->exists = true;
-    look->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    look->directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     look->regular = !look->directory;
-    look->mode = attributes & kKeptAttributes;
-    const Owned handle(look->directory ? Owned::kNone : Opened(path, FILE_READ_ATTRIBUTES));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (handle.open() && Sys().getFileInformation(HandleOf(handle), &info)) {
-        look->device = info.dwVolumeSerialNumber;
-        look->inode = Joined(info.nFileIndexHigh, info.nFileIndexLow);
-    }
+    look->mode = info.dwFileAttributes & kKeptAttributes;
+    look->device = info.dwVolumeSerialNumber;
+    look->inode = Joined(info.nFileIndexHigh, info.nFileIndexLow);
     return 0;
 }
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
@@ -672,6 +674,172 @@ TEST_F(WindowsLayer, APathPastMaxPathIsTakenOrSaidTooLong) {
         EXPECT_TRUE(Output(image).ok());
         EXPECT_EQ(Bytes(deep / "a.img"), "new");
         EXPECT_EQ(LongNames(deep), (std::vector<std::string>{"a.img", "a.img.bak"}));
+    }
+}
+
+// A second name of the file is counted (permatool warns that it keeps the old bytes).
+TEST_F(WindowsLayer, TheFilesOtherNamesAreCounted) {
+    Put("a.img", "original");
+    ASSERT_TRUE(::CreateHardLinkW((dir_ / "other.img").wstring().c_str(),
+                                  (dir_ / "a.img").wstring().c_str(), nullptr));
+    Target target;
+    ASSERT_TRUE(file_replace::Open(P("a.img").c_str(), Access::kRead, &target).ok());
+    EXPECT_EQ(target.links, 2u);
+}
+
+// Sizes and file indexes are two words each: a file of 4 GiB or more keeps its size, and two
+// files whose indexes differ only in the high word are two files.
+BOOL WideInfo(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+    if (!file_replace::kSystemCalls.getFileInformation(handle, info)) {
+        return FALSE;
+    }
+    info->nFileSizeHigh = 1;
+    info->nFileIndexHigh = info->nFileIndexLow;
+    info->nFileIndexLow = 7;
+    return TRUE;
+}
+
+TEST_F(WindowsLayer, SizesAndIdentitiesKeepTheirHighWords) {
+    calls_.getFileInformation = WideInfo;
+    Put("a.img", "original");
+    Put("a.img.bak", "older");
+    Target target;
+    ASSERT_TRUE(file_replace::Open(P("a.img").c_str(), Access::kRead, &target).ok());
+    EXPECT_EQ(target.size, (std::uint64_t{1} << 32) + 8);
+    Target locked;
+    const Error error = file_replace::OpenLocked(P("a.img").c_str(), 0, &locked);
+    EXPECT_TRUE(error.ok()) << "step " << static_cast<int>(error.step);
+}
+
+// A reason outside the known list reads as the system words it, without its closing ".\r\n".
+TEST(WindowsReasons, AreTheSystemsTextWithoutItsEnd) {
+    for (const DWORD code :
+         {DWORD{ERROR_INVALID_NAME}, DWORD{ERROR_MORE_DATA}, DWORD{ERROR_WRITE_FAULT}}) {
+        SCOPED_TRACE(code);
+        char system[512] = {};
+        const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                         nullptr, code, 0, system, sizeof system, nullptr);
+        ASSERT_GT(n, 0u);
+        std::string expected(system, n);
+        while (!expected.empty() && std::strchr("\r\n .", expected.back()) != nullptr) {
+            expected.pop_back();
+        }
+        char text[256];
+        std::fill(std::begin(text), std::end(text), 'x');
+        file_replace::DescribeCode(static_cast<int>(code), text, sizeof text);
+        EXPECT_EQ(std::string(text), expected);
+    }
+}
+
+// The final path: a failure to give it is reported as itself; one too long for the lock's
+// names is refused at once, without waiting for the lock.
+DWORD gFinalPathLength = 0;  // 0: the call fails
+DWORD GivenFinalPath(HANDLE, wchar_t* path, DWORD size) {
+    if (gFinalPathLength == 0) {
+        ::SetLastError(ERROR_WRITE_FAULT);
+        return 0;
+    }
+    if (gFinalPathLength >= size) {
+        std::wmemcpy(path, L"C:\\a", 5);  // what the buffer held: no path given
+        return gFinalPathLength + 1;
+    }
+    std::wstring text = L"C:\\" + std::wstring(gFinalPathLength - 3, L'a');
+    std::wmemcpy(path, text.c_str(), text.size() + 1);
+    return gFinalPathLength;
+}
+
+TEST_F(WindowsLayer, AFinalPathThatCannotBeHadIsSaidAtOnce) {
+    calls_.finalPath = GivenFinalPath;
+    calls_.sleepMs = CountedSleep;
+    Put("a.img", "original");
+    struct Case {
+        DWORD length;
+        int code;
+    };
+    const int tooLong = ERROR_FILENAME_EXCED_RANGE;
+    for (const Case c : {Case{0, ERROR_WRITE_FAULT}, Case{4093, tooLong}, Case{4096, tooLong},
+                         Case{5000, tooLong}}) {
+        SCOPED_TRACE(c.length);
+        gFinalPathLength = c.length;
+        gSleeps = 0;
+        const Error error = Fix("", 3000);
+        EXPECT_EQ(error.step, Step::kLock);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_EQ(gSleeps, 0);
+        EXPECT_EQ(Names(), std::vector<std::string>{"a.img"});
+    }
+}
+
+// Another run's lock met while it is made or released: its mark not yet on it, there to
+// create and gone to open, or being deleted by its last holder. Each is waited for, never
+// called a file in the way.
+struct LockMoment {
+    const char* what;
+    int unmarkedLooks;  // looks at the lock that find it without its mark
+    DWORD create;       // the failure of one attempt to create it, 0 for none
+    DWORD open;         // then the failure of one attempt to open it, 0 for none
+    bool locked;        // one attempt to lock it finds another run's lock
+};
+const LockMoment* gMoment = nullptr;
+int gUnmarked = 0;
+bool gCreateFailed = false, gOpenFailed = false, gLockFailed = false;
+
+bool IsLock(const wchar_t* name) {
+    return fs::path(name).extension() == ".lck";
+}
+DWORD MomentAttributes(const wchar_t* name) {
+    if (IsLock(name) && gUnmarked < gMoment->unmarkedLooks) {
+        ++gUnmarked;
+        return FILE_ATTRIBUTE_ARCHIVE;
+    }
+    return file_replace::kSystemCalls.getFileAttributes(name);
+}
+HANDLE MomentCreate(const wchar_t* name, DWORD access, DWORD share, DWORD disposition,
+                    DWORD flags) {
+    if (IsLock(name) && disposition == CREATE_NEW && gMoment->create != 0 && !gCreateFailed) {
+        gCreateFailed = true;
+        ::SetLastError(gMoment->create);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (IsLock(name) && disposition == OPEN_EXISTING && gMoment->open != 0 && !gOpenFailed) {
+        gOpenFailed = true;
+        ::SetLastError(gMoment->open);
+        return INVALID_HANDLE_VALUE;
+    }
+    return file_replace::kSystemCalls.createFile(name, access, share, disposition, flags);
+}
+BOOL MomentLock(HANDLE handle) {
+    if (gMoment->locked && !gLockFailed) {
+        gLockFailed = true;
+        ::SetLastError(ERROR_LOCK_VIOLATION);
+        return FALSE;
+    }
+    return file_replace::kSystemCalls.lockFile(handle);
+}
+
+TEST_F(WindowsLayer, AnotherRunsLockMadeOrReleasedIsWaitedFor) {
+    calls_.getFileAttributes = MomentAttributes;
+    calls_.createFile = MomentCreate;
+    calls_.lockFile = MomentLock;
+    const LockMoment moments[] = {
+        {"its mark shown late", 5, 0, 0, false},
+        {"deleted by its last holder", 0, ERROR_ACCESS_DENIED, 0, false},
+        {"there, then being deleted", 0, ERROR_FILE_EXISTS, ERROR_ACCESS_DENIED, false},
+        {"there, then gone", 0, ERROR_FILE_EXISTS, ERROR_FILE_NOT_FOUND, false},
+        {"held by another run", 0, 0, 0, true},
+    };
+    for (const LockMoment& moment : moments) {
+        SCOPED_TRACE(moment.what);
+        gMoment = &moment;
+        gUnmarked = 0;
+        gCreateFailed = gOpenFailed = gLockFailed = false;
+        Put("a.img", "original");
+        const Error error = Fix("", 3000);
+        EXPECT_TRUE(error.ok()) << "step " << static_cast<int>(error.step) << ", code "
+                                << error.code << ", " << error.name;
+        EXPECT_EQ(Get("a.img"), "updated");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"a.img", "a.img.bak"}));
+        fs::remove(dir_ / "a.img.bak");
     }
 }
 
