@@ -572,8 +572,7 @@ void CheckLoad(const Bytes& input, long imageAt) {
     permatool::ImageFile file;
     const permatool::FileProblem problem = permatool::ReadImageFile(TheScratch().file, &file);
     if (!problem.ok()) {
-        const std::string message =
-            permatool::DescribeProblem(TheScratch().file, TheScratch().file, problem);
+        const std::string message = permatool::DescribeProblem(TheScratch().file, file, problem);
         if (imageAt != kNotAnImage) {
             Fail("refused a file of %zu bytes: %s", input.size(), message.c_str());
         }

@@ -20,6 +20,7 @@ enum class Step : std::uint8_t {
     kBusy,           // another run holds the lock for longer than the wait
     kBackupIsFile,   // FILE.bak is a second name of FILE itself
     kBackupOpen,     // FILE.bak cannot be replaced (code; 0: no regular file)
+    kNotYours,       // in a sticky directory FILE (or `name`, FILE.bak) is another user's
     kCreate,         // creating a new file beside FILE (code)
     kWriteBackup,    // writing the copy of FILE beside it (code)
     kWriteNew,       // writing the new file beside it (code)
@@ -39,7 +40,8 @@ struct Error {
     char name[kMaxName] = {};
     char other[kMaxName] = {};
     int leftCode = 0;
-    // Success or failure: temporary files of a run killed earlier that could not be removed.
+    // Success or failure: files named as the target's temporary files that were left beside
+    // it, another user's or ones that could not be removed (a killed run's, perhaps).
     int strays = 0;
 
     bool ok() const { return step == Step::kNone; }
@@ -82,8 +84,8 @@ class Owned {
 
 // A file opened by Open: what was read is what gets replaced. Every component of the path
 // is opened relative to the one before; symbolic links are followed by hand, and only where
-// the kernel's protected-link rule lets the caller follow them (in a sticky world-writable
-// directory, only a link the caller or the directory's owner owns), whatever the system is
+// the kernel's protected-link rule lets the caller follow them (in a sticky directory others
+// can write, only a link the caller or the directory's owner owns), whatever the system is
 // set to. The members are the layer's own; a tool reads exists, size, links and path.
 struct Target {
     static constexpr int kLocks = 2;  // the file and its backup
@@ -93,6 +95,8 @@ struct Target {
     std::uint32_t links = 0;  // names the file has; others keep the old bytes on a replace
     // The file reached, as a path beside the last link followed (the path given when none).
     char path[kMaxPath] = {};
+    // FILE.bak's name in the file's directory, made by OpenLocked (empty before it).
+    char backup[kMaxName] = {};
 
     // Closed in reverse: the file read, then the locks, then its directory (POSIX).
     Owned dir;
@@ -109,23 +113,29 @@ Error Open(const char* path, Access access, Target* target);
 
 // Opens `path` for kChange and locks it, and its FILE.bak, against other runs that change
 // either, waiting up to `waitMs` for another run to finish (kBusy after that). The lock lasts
-// as long as the target.
+// as long as the target. A failure once the file is reached leaves its path and backup in
+// `target`, for the message.
 Error OpenLocked(const char* path, int waitMs, Target* target);
+
+// `name` in the target's directory, as a path beside its path: how messages show the backup
+// and any name an error gives. False when it does not fit `out`, of kMaxPath bytes.
+bool PathBeside(const Target& target, const char* name, char* out);
 
 // Reads from the start of the file, at most `limit` bytes.
 Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t* got);
 
 // Replaces the file with `size` bytes. A file that existed keeps its owner, group and
 // permission bits; a new one gets what a newly created file gets, without set-ID bits. In a
-// sticky world-writable directory a file owned by anyone but the caller or the directory's
+// sticky directory others can write a file owned by anyone but the caller or the directory's
 // owner is never written nor taken as a model.
 Error Replace(Target* target, const void* bytes, std::size_t size);
 
 // Replaces the file with `updated` and its FILE.bak with `original` (what it holds now), both
 // with the file's owner, group and permission bits, first removing the temporary files a
-// killed run left beside it (only a run holding the lock makes those names). Both are complete on
-// disk before either name changes, and FILE.bak is renamed first: the original is under FILE or
-// FILE.bak at every moment. On failure FILE and FILE.bak are as they were unless `backupReplaced`.
+// killed run of the caller left beside it (only a run holding the lock makes those names).
+// Both are complete on disk before either name changes, and FILE.bak is renamed first: the
+// original is under FILE or FILE.bak at every moment. On failure FILE and FILE.bak are as they
+// were unless `backupReplaced`.
 Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t originalSize,
                            const void* updated, std::size_t updatedSize);
 

@@ -15,20 +15,22 @@ using Handle = std::intptr_t;
 constexpr int kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
 constexpr int kNotFound = ERROR_FILE_NOT_FOUND;
 constexpr int kIsDirectory = ERROR_DIRECTORY;
-constexpr int kDenied = ERROR_ACCESS_DENIED;
-constexpr int kNotPermitted = ERROR_ACCESS_DENIED;
 constexpr int kIoError = ERROR_GEN_FAILURE;
 constexpr bool kCloseBeforeRename = true;  // an open file cannot be renamed over
 #else
 constexpr int kNameTooLong = ENAMETOOLONG;
 constexpr int kNotFound = ENOENT;
 constexpr int kIsDirectory = EISDIR;
-constexpr int kDenied = EACCES;
-constexpr int kNotPermitted = EPERM;
 constexpr int kIoError = EIO;
 constexpr bool kCloseBeforeRename = false;
 #endif
 constexpr int kTaken = -1;  // a created name exists already
+
+// A sticky directory others can write, by group or by all: another user's file or link there
+// is theirs, never written, taken as a model nor followed.
+constexpr bool SharedSticky(std::uint32_t dirMode) {
+    return (dirMode & 01000) != 0 && (dirMode & 022) != 0;
+}
 
 inline Error Fail(Step step, int code) {
     return {step, code};
@@ -53,12 +55,29 @@ struct Like {
     std::uint32_t owner = 0, group = 0, mode = 0;
 };
 
+// Bytes of `path` up to and including its last separator.
+std::size_t DirectoryLength(const char* path);
 int LookAt(const Target& target, const char* name, Look* look);
-std::uint32_t Caller();
-// Nothing is made in a directory where it could not be removed again.
-int CheckDirectory(const Target& target);
-// FILE.bak, a regular file, may be replaced where opening it for writing would succeed.
-int MayReplace(const Target& target, const char* name);
+#ifdef _WIN32
+inline bool FillRandom(unsigned char* bytes, std::size_t size) {
+    return Sys().random(bytes, size);
+}
+#else
+// False when the system gives no random bytes: no name is made of unfilled ones.
+bool FillRandom(unsigned char* bytes, std::size_t size);
+#endif
+// How a name beside the target is about to change, as each platform's policy sees it.
+enum class Change : std::uint8_t {
+    kOutput,  // hypso's output (`look`, if there) written over and taken as a model
+    kBackup,  // FILE and its FILE.bak (`look`) renamed over by permatool
+    kFile,    // FILE, its handles closed, just before FILE.bak is replaced
+    kStray,   // a regular file (`look`) of a temporary name of the target's, removed
+};
+// What stops the change: none, or the error to give. POSIX: nothing is made in a directory
+// where it could not be removed again, and a sticky directory's rules for other users' files;
+// a regular FILE.bak is refused where opening it for writing would be. Windows: FILE.bak and
+// FILE are refused where another program holds them or they are read-only.
+Error MayChange(const Target& target, const Look& look, Change change);
 long NameMax(const Target& target);
 // Creates `name` beside the target, failing with kTaken when it exists.
 int CreateExclusive(const Target& target, const char* name, const Like& like, Owned* handle);
@@ -72,8 +91,8 @@ void CloseHandleOf(Handle handle);
 int KeepLocked(Target* target, Owned* copy);
 // The new name is on disk when it returns.
 int RenameBeside(const Target& target, const char* from, const char* to);
-int RemoveBeside(const Target& target, const char* name);
-void SleepMs(int ms);
+// `waitOut`: a name another program holds for a moment is waited for (Windows).
+int RemoveBeside(const Target& target, const char* name, bool waitOut);
 // Calls `visit` with each name beside the target.
 void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
                  void* context);
@@ -82,7 +101,7 @@ Error LockBoth(Target* target, const char* backup, bool* held);
 
 #ifndef _WIN32
 // Whether `caller` may follow the link `link` found in `dir`: the kernel's protected-link
-// rule, applied whatever the system is set to.
+// rule, applied whatever the system is set to, and to group-writable directories too.
 bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller);
 #endif
 

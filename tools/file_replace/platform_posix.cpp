@@ -118,10 +118,17 @@ Error Resolve(const char* given, Target* target, struct stat* st) {
     if (followed && !Format(target->path, kMaxPath, "%s%s", shown, target->name)) {
         return Fail(Step::kOpen, ENAMETOOLONG);
     }
-    // The directory itself, for the steps that need more than a path to it.
+    // The directory itself, for the steps that need more than a path to it. One the caller
+    // may not list is kept as walked: it is neither listed nor flushed, names in it still work.
     Owned opened(Sys().openat(FdOf(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (!opened.open() && errno != EACCES) {
+        return Fail(Step::kOpen, Errno());
+    }
+    if (!opened.open()) {
+        opened = std::move(dir);
+    }
     struct stat dirStat;
-    if (!opened.open() || Sys().fstat(FdOf(opened), &dirStat) != 0) {
+    if (Sys().fstat(FdOf(opened), &dirStat) != 0) {
         return Fail(Step::kOpen, Errno());
     }
     target->dirMode = dirStat.st_mode & 07777;
@@ -194,8 +201,7 @@ Error LockFd(int fd, bool* held) {
 }  // namespace
 
 bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller) {
-    const bool shared = (dir.st_mode & S_ISVTX) != 0 && (dir.st_mode & S_IWOTH) != 0;
-    return !shared || link.st_uid == caller || link.st_uid == dir.st_uid;
+    return !SharedSticky(dir.st_mode) || link.st_uid == caller || link.st_uid == dir.st_uid;
 }
 
 Error Open(const char* path, Access access, Target* target) {
@@ -213,8 +219,13 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     if (const Error error = LockFd(FdOf(target->file), held); !error.ok() || !*held) {
         return error;
     }
-    // FILE.bak when it is a regular file: none there, a link, or one this user cannot read
-    // is nothing another run could read to change.
+    // FILE.bak when it is a regular file, looked at before it is opened: none there, a link,
+    // or one this user cannot read is nothing another run could read to change.
+    struct stat named;
+    if (Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(named.st_mode)) {
+        return {};
+    }
     Owned fd(Sys().openat(Dir(*target), backup, O_RDONLY | kOpenFlags, 0));
     if (!fd.open()) {
         return {};
@@ -223,7 +234,6 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
         return error;
     }
     struct stat locked;
-    struct stat named;
     *held = Sys().fstat(FdOf(fd), &locked) == 0 &&
             Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
@@ -251,20 +261,58 @@ int LookAt(const Target& target, const char* name, Look* look) {
     return 0;
 }
 
-std::uint32_t Caller() {
-    return Sys().geteuid();
+std::size_t DirectoryLength(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? static_cast<std::size_t>(slash - path + 1) : 0;
 }
 
-int CheckDirectory(const Target& target) {
+bool FillRandom(unsigned char* bytes, std::size_t size) {
+    for (std::size_t got = 0; got < size;) {
+        const ssize_t n = Retried([&] { return Sys().getrandom(bytes + got, size - got, 0); });
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+Error MayChange(const Target& target, const Look& look, Change change) {
+    const uid_t caller = Sys().geteuid();
+    if (change == Change::kStray || change == Change::kFile) {
+        return change == Change::kFile || look.owner == caller ? Error{} : Fail(Step::kOpen, EPERM);
+    }
     int flags = 0;
-    const bool fixed =
-        Sys().getFlags(Dir(target), &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0;
-    return fixed ? EPERM : 0;
-}
-
-int MayReplace(const Target& target, const char* name) {
-    Owned fd(Sys().openat(Dir(target), name, O_WRONLY | kOpenFlags, 0));
-    return fd.open() ? 0 : Errno();
+    if (Sys().getFlags(Dir(target), &flags) == 0 &&
+        (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) != 0) {
+        return Fail(Step::kOpen, EPERM);
+    }
+    // In a sticky directory others can write, hypso takes no file but the caller's or the
+    // directory owner's.
+    if (change == Change::kOutput) {
+        return look.exists && SharedSticky(target.dirMode) && look.owner != caller &&
+                       look.owner != target.dirOwner
+                   ? Fail(Step::kOpen, EACCES)
+                   : Error{};
+    }
+    // In any sticky directory only root, the directory's owner and the file's may rename over
+    // it: found out before anything is written, not after FILE.bak is replaced.
+    const auto mayNot = [&](std::uint32_t owner) {
+        return (target.dirMode & S_ISVTX) != 0 && caller != 0 && caller != owner &&
+               caller != target.dirOwner;
+    };
+    Error refused = Fail(Step::kNotYours, EPERM);
+    if (mayNot(target.owner)) {
+        return refused;
+    }
+    if (look.exists && mayNot(look.owner)) {
+        Format(refused.name, kMaxName, "%s", target.backup);
+        return refused;
+    }
+    // Where opening FILE.bak for writing is refused, replacing it is too.
+    Owned fd(look.regular ? Sys().openat(Dir(target), target.backup, O_WRONLY | kOpenFlags, 0)
+                          : Owned::kNone);
+    return !look.regular || fd.open() ? Error{} : Fail(Step::kBackupOpen, Errno());
 }
 
 long NameMax(const Target& target) {
@@ -347,12 +395,8 @@ int RenameBeside(const Target& target, const char* from, const char* to) {
     return 0;
 }
 
-int RemoveBeside(const Target& target, const char* name) {
+int RemoveBeside(const Target& target, const char* name, bool) {
     return Sys().unlinkat(Dir(target), name, 0) == 0 ? 0 : Errno();
-}
-
-void SleepMs(int ms) {
-    Sys().sleepMs(ms);
 }
 
 void ForEachName(const Target& target, void (*visit)(const char* name, void* context),

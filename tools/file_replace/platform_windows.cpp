@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <utility>
 
 #include "platform.h"
@@ -26,14 +28,32 @@ constexpr DWORD kPollMs = 10;
 constexpr int kBusyTries = 1000;  // of kPollMs each: readers and other runs in the way
 constexpr DWORD kMaxPiece = 0x40000000;
 
-// A path in the form the wide calls take; empty when it does not convert.
+// A path in the form the wide calls take; empty when it does not convert. One of MAX_PATH
+// characters or more is made whole and marked as long ("\\?\"), which every call takes.
 struct Wide {
     explicit Wide(const char* utf8) {
-        if (::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, text, kMaxPath) == 0) {
-            text[0] = L'\0';
+        wchar_t given[kMaxPath];
+        const int n =
+            ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, given, kMaxPath);
+        text[0] = L'\0';
+        if (n > 0 && n <= MAX_PATH) {
+            std::wmemcpy(text, given, static_cast<std::size_t>(n));
+        } else if (n > 0) {
+            const bool unc = given[0] == L'\\' && given[1] == L'\\';
+            const std::size_t mark = std::wcslen(unc ? kLongUnc : kLong);
+            wchar_t* full = text + mark - (unc ? 1 : 0);  // "\\?\UNC" takes the place of one '\'
+            const DWORD size = static_cast<DWORD>(std::size(text) - mark);
+            const DWORD length = ::GetFullPathNameW(given, size, full, nullptr);
+            if (length > 0 && length < size) {
+                std::wmemcpy(text, unc ? kLongUnc : kLong, mark);
+            } else {
+                text[0] = L'\0';
+            }
         }
     }
-    wchar_t text[kMaxPath];
+    static constexpr const wchar_t* kLong = L"\\\\?\\";
+    static constexpr const wchar_t* kLongUnc = L"\\\\?\\UNC";
+    wchar_t text[kMaxPath + 8];
 };
 
 std::uint64_t Joined(DWORD high, DWORD low) {
@@ -62,41 +82,56 @@ int Retrying(Call call) {
         if (!transient || attempt == kBusyTries) {
             return static_cast<int>(code);
         }
-        Sys().sleep(kPollMs + static_cast<DWORD>(attempt % 7));
+        Sys().sleepMs(static_cast<int>(kPollMs) + attempt % 7);
     }
-}
-
-std::size_t DirectoryLength(const char* path) {
-    std::size_t length = 0;
-    for (std::size_t k = 0; path[k] != '\0'; ++k) {
-        if (path[k] == '/' || path[k] == '\\' || path[k] == ':') {
-            length = k + 1;
-        }
-    }
-    return length;
 }
 
 HANDLE HandleOf(const Owned& owned) {
     return reinterpret_cast<HANDLE>(owned.get());
 }
 
-// An existing file opened with `access`, shared with every other program; none when it fails.
+// An existing file or directory opened with `access`, shared with every other program; none
+// when it fails.
 Handle Opened(const Wide& path, DWORD access) {
     return reinterpret_cast<Handle>(
-        Sys().createFile(path.text, access, kShareAll, OPEN_EXISTING, 0));
+        Sys().createFile(path.text, access, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
 }
 
 // The path of `name` in the target's directory.
 Wide Beside(const Target& target, const char* name) {
     char text[kMaxPath];
-    std::snprintf(text, sizeof text, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
-                  target.path, name);
+    PathBeside(target, name, text);
     return Wide(text);
 }
 
-// A device name (CON, NUL, COM1...), with or without an extension; '#' stands for 1 to 9.
+// The name `path` has as the system holds it: its long form, in its own case. Empty when
+// nothing is there.
+void HeldName(const Wide& path, char* name) {
+    name[0] = '\0';
+    Sys().listDir(
+        path.text,
+        [](const char* found, void* context) {
+            auto* held = static_cast<char*>(context);
+            if (held[0] == '\0') {
+                Format(held, kMaxName, "%s", found);
+            }
+        },
+        name);
+}
+
+bool SameName(const char* a, const char* b) {
+    const Wide wideA(a);
+    const Wide wideB(b);
+    return ::CompareStringOrdinal(wideA.text, -1, wideB.text, -1, TRUE) == CSTR_EQUAL;
+}
+
+// A device name (CON, NUL, COM1...), with or without an extension, and with or without the
+// spaces Windows drops before it; '#' stands for 1 to 9.
 bool IsDeviceName(const char* name, std::size_t length) {
-    const std::size_t stem = static_cast<std::size_t>(std::find(name, name + length, '.') - name);
+    std::size_t stem = static_cast<std::size_t>(std::find(name, name + length, '.') - name);
+    while (stem > 0 && name[stem - 1] == ' ') {
+        --stem;
+    }
     for (const char* device : {"con", "prn", "aux", "nul", "conin$", "conout$", "com#", "lpt#"}) {
         const std::size_t size = std::strlen(device);
         const bool numbered = device[size - 1] == '#';
@@ -145,7 +180,7 @@ Error LockFile(const char* name, Owned* lock, bool* held) {
         if (look == kLockMarkLooks) {
             return inTheWay;
         }
-        Sys().sleep(kPollMs);
+        Sys().sleepMs(static_cast<int>(kPollMs));
     }
     HANDLE handle = INVALID_HANDLE_VALUE;
     for (int look = 0; handle == INVALID_HANDLE_VALUE; ++look) {
@@ -188,6 +223,16 @@ Error LockFile(const char* name, Owned* lock, bool* held) {
 
 }  // namespace
 
+std::size_t DirectoryLength(const char* path) {
+    std::size_t length = 0;
+    for (std::size_t k = 0; path[k] != '\0'; ++k) {
+        if (path[k] == '/' || path[k] == '\\' || path[k] == ':') {
+            length = k + 1;
+        }
+    }
+    return length;
+}
+
 Error Open(const char* path, Access access, Target* target) {
     Target opened;
     if (!Format(opened.path, kMaxPath, "%s", path) ||
@@ -197,9 +242,11 @@ Error Open(const char* path, Access access, Target* target) {
     if (RewrittenName(path)) {
         return Fail(Step::kOpen, ERROR_INVALID_NAME);
     }
+    // Opening the file as a writer would fails exactly where writing it would have: a
+    // program holding it without sharing, or the read-only attribute.
     const Wide wide(path);
-    const DWORD attributes = Sys().getFileAttributes(wide.text);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    opened.file.Reset(Opened(wide, access == Access::kOutput ? GENERIC_WRITE : GENERIC_READ));
+    if (!opened.file.open()) {
         const int code = LastCode();
         if (access == Access::kOutput && code == ERROR_FILE_NOT_FOUND) {
             *target = static_cast<Target&&>(opened);
@@ -207,25 +254,31 @@ Error Open(const char* path, Access access, Target* target) {
         }
         return Fail(Step::kOpen, code);
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Fail(Step::kNotRegular, ERROR_DIRECTORY);
-    }
-    if (access != Access::kRead && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return Fail(Step::kOpen, ERROR_ACCESS_DENIED);
-    }
-    // Opening the file as a writer would fails exactly where writing it would have: a
-    // program holding it without sharing.
-    opened.file.Reset(Opened(wide, access == Access::kOutput ? GENERIC_WRITE : GENERIC_READ));
-    if (!opened.file.open()) {
-        return Fail(Step::kOpen, LastCode());
-    }
     const HANDLE handle = HandleOf(opened.file);
+    BY_HANDLE_FILE_INFORMATION info;
     if (Sys().getFileType(handle) != FILE_TYPE_DISK) {
         return Fail(Step::kNotRegular, 0);
     }
-    BY_HANDLE_FILE_INFORMATION info;
     if (!Sys().getFileInformation(handle, &info)) {
         return Fail(Step::kOpen, LastCode());
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Fail(Step::kNotRegular, ERROR_DIRECTORY);
+    }
+    if (access != Access::kRead && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Fail(Step::kOpen, ERROR_ACCESS_DENIED);
+    }
+    // Named as the system holds it, so FILE.bak follows the file's own name, not one typed
+    // in short form or another case.
+    char held[kMaxName];
+    HeldName(wide, held);
+    if (held[0] == '\0') {
+        return Fail(Step::kOpen, kNotFound);
+    }
+    if (!Format(opened.name, kMaxName, "%s", held) ||
+        !Format(opened.path, kMaxPath, "%.*s%s", static_cast<int>(DirectoryLength(path)), path,
+                held)) {
+        return Fail(Step::kOpen, kNameTooLong);
     }
     opened.exists = true;
     opened.size = Joined(info.nFileSizeHigh, info.nFileSizeLow);
@@ -270,49 +323,55 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     if (!target->file.open() || !Sys().getFileInformation(HandleOf(target->file), &info)) {
         return Fail(Step::kOpen, LastCode());
     }
-    *held = info.dwVolumeSerialNumber == target->device &&
-            Joined(info.nFileIndexHigh, info.nFileIndexLow) == target->inode;
     target->size = Joined(info.nFileSizeHigh, info.nFileSizeLow);
     return {};
 }
 
 int LookAt(const Target& target, const char* name, Look* look) {
     *look = Look{};
-    const Wide path = Beside(target, name);
-    const DWORD attributes = Sys().getFileAttributes(path.text);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const Owned handle(Opened(Beside(target, name), FILE_READ_ATTRIBUTES));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!handle.open() || !Sys().getFileInformation(HandleOf(handle), &info)) {
         const int code = LastCode();
         return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : code;
     }
     look->exists = true;
-    look->directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    look->directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     look->regular = !look->directory;
-    look->mode = attributes & kKeptAttributes;
-    const Owned handle(look->directory ? Owned::kNone : Opened(path, FILE_READ_ATTRIBUTES));
-    BY_HANDLE_FILE_INFORMATION info;
-    if (handle.open() && Sys().getFileInformation(HandleOf(handle), &info)) {
-        look->device = info.dwVolumeSerialNumber;
-        look->inode = Joined(info.nFileIndexHigh, info.nFileIndexLow);
-    }
+    look->mode = info.dwFileAttributes & kKeptAttributes;
+    look->device = info.dwVolumeSerialNumber;
+    look->inode = Joined(info.nFileIndexHigh, info.nFileIndexLow);
     return 0;
 }
 
-std::uint32_t Caller() {
-    return 0;
-}
-
-int CheckDirectory(const Target&) {
-    return 0;
-}
-
-// Held by a program that does not share its deletion, it could not be renamed over.
+// A name that reaches another file (its short name) is that file's, never replaced. A file
+// another program holds open, however it shares it, cannot be renamed over: one held for a
+// moment is waited for.
 int MayReplace(const Target& target, const char* name) {
     const Wide path = Beside(target, name);
+    char held[kMaxName];
+    HeldName(path, held);
+    if (held[0] != '\0' && !SameName(held, name)) {
+        return ERROR_ALREADY_EXISTS;
+    }
     if ((Sys().getFileAttributes(path.text) & FILE_ATTRIBUTE_READONLY) != 0) {
         return ERROR_ACCESS_DENIED;
     }
-    const Owned probe(Opened(path, DELETE));
-    return probe.open() ? 0 : LastCode();
+    Owned probe;
+    return Retrying([&] {
+        probe.Reset(
+            reinterpret_cast<Handle>(Sys().createFile(path.text, DELETE, 0, OPEN_EXISTING, 0)));
+        return probe.open();
+    });
+}
+
+Error MayChange(const Target& target, const Look& look, Change change) {
+    const bool file = change == Change::kFile;
+    if (!file && !(change == Change::kBackup && look.exists && look.regular)) {
+        return {};
+    }
+    const int code = MayReplace(target, file ? target.name : target.backup);
+    return code == 0 ? Error{} : Fail(file ? Step::kInstallNew : Step::kBackupOpen, code);
 }
 
 long NameMax(const Target&) {
@@ -376,13 +435,12 @@ int RenameBeside(const Target& target, const char* from, const char* to) {
     });
 }
 
-int RemoveBeside(const Target& target, const char* name) {
+int RemoveBeside(const Target& target, const char* name, bool waitOut) {
     const Wide path = Beside(target, name);
+    if (!waitOut) {
+        return Sys().deleteFile(path.text) ? 0 : LastCode();
+    }
     return Retrying([&] { return Sys().deleteFile(path.text) != 0; });
-}
-
-void SleepMs(int ms) {
-    Sys().sleep(static_cast<DWORD>(ms));
 }
 
 void ForEachName(const Target& target, void (*visit)(const char* name, void* context),

@@ -16,13 +16,11 @@ constexpr int kNameTries = 100;
 constexpr int kAdoptTries = 10;
 constexpr int kLockPollMs = 20;
 constexpr std::uint32_t kSetIdBits = 06000;
-constexpr std::uint32_t kSticky = 01000;
-constexpr std::uint32_t kOthersWrite = 02;
-const char kTempChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-const char kTempSuffix[] = ".tmp";
 
-bool IsContinuationByte(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+// The longest name beside the target, the buffer's limit where the system does not say.
+std::size_t NameLimit(const Target& target) {
+    const long limit = NameMax(target);
+    return static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1);
 }
 
 // A file this run created beside the target, removed again unless released.
@@ -34,15 +32,13 @@ class TempFile {
     TempFile& operator=(const TempFile&) = delete;
 
     int Create(const Like& like) {
-        const long limit = NameMax(target_);
+        const std::size_t limit = NameLimit(target_);
         int code = kTaken;
         for (int attempt = 0; attempt < kNameTries && code == kTaken; ++attempt) {
             unsigned char random[kTempRandomChars];
-            if (!Sys().random(random, sizeof random)) {
+            if (!FillRandom(random, sizeof random)) {
                 code = kIoError;
-            } else if (!TempName(target_.name, random,
-                                 static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1),
-                                 name_)) {
+            } else if (!TempName(target_.name, random, limit, name_)) {
                 code = kNameTooLong;
             } else {
                 code = CreateExclusive(target_, name_, like, &handle_);
@@ -64,7 +60,7 @@ class TempFile {
     void Remove(Error* error = nullptr) {
         Close();
         if (name_[0] != '\0') {
-            const int code = RemoveBeside(target_, name_);
+            const int code = RemoveBeside(target_, name_, true);
             if (code != 0 && error != nullptr) {
                 char* left = error->leftCode == 0 ? error->name : error->other;
                 error->leftCode = code;
@@ -117,20 +113,6 @@ Like LikeTarget(const Target& target) {
     return {target.exists, target.owner, target.group, target.mode};
 }
 
-// In a sticky world-writable directory, a file of another user is theirs to change.
-bool Foreign(const Target& target, std::uint32_t owner) {
-    const std::uint32_t shared = kSticky | kOthersWrite;
-    return (target.dirMode & shared) == shared && owner != Caller() && owner != target.dirOwner;
-}
-
-// In a sticky directory only root, the directory's owner and the file's may rename over it:
-// found out before anything is written, not after FILE.bak is replaced.
-bool MayNotRename(const Target& target, std::uint32_t owner) {
-    const std::uint32_t caller = Caller();
-    return (target.dirMode & kSticky) != 0 && caller != 0 && caller != owner &&
-           caller != target.dirOwner;
-}
-
 bool IsTheFileRead(const Target& target, const Look& look) {
     return target.exists && look.exists && look.device == target.device &&
            look.inode == target.inode;
@@ -146,10 +128,6 @@ Error Confirm(const Target& target) {
                                        : Fail(Step::kChanged, look.exists ? 0 : kNotFound);
 }
 
-bool BackupName(const Target& target, char* out) {
-    return Format(out, kMaxName, "%s.bak", target.name);
-}
-
 // The failure, with every name this run made removed, or named when it could not be.
 Error Cleaned(Error error, TempFile* a, TempFile* b = nullptr) {
     a->Remove(&error);
@@ -159,31 +137,24 @@ Error Cleaned(Error error, TempFile* a, TempFile* b = nullptr) {
     return error;
 }
 
-// A temporary name of the target's: its whole name, a dot, the random characters, ".tmp".
-bool IsTempOf(const char* name, const char* of) {
-    const std::size_t length = std::strlen(of);
-    const char* random = name + length + 1;
-    if (std::strncmp(name, of, length) != 0 || name[length] != '.' ||
-        std::strlen(random) != kTempRandomChars + sizeof kTempSuffix - 1 ||
-        std::strcmp(random + kTempRandomChars, kTempSuffix) != 0) {
-        return false;
-    }
-    return std::strspn(random, kTempChars) == kTempRandomChars;
-}
-
-// Removes what killed runs left; the count of those that stay.
+// Removes what killed runs of this user left: names only this file's runs make, regular files
+// the caller owns. The count of those that stay, none of them waited for: another user's, or
+// any that cannot go at once.
 int RemoveStrays(const Target& target) {
     struct Found {
         const Target& target;
+        std::size_t limit;
         int left;
-    } found{target, 0};
+    } found{target, NameLimit(target), 0};
     ForEachName(
         target,
         [](const char* name, void* context) {
             auto* f = static_cast<Found*>(context);
             Look look;
-            if (IsTempOf(name, f->target.name) && LookAt(f->target, name, &look) == 0 &&
-                look.regular && RemoveBeside(f->target, name) != 0) {
+            if (IsTempName(name, f->target.name, f->limit) && LookAt(f->target, name, &look) == 0 &&
+                look.exists &&
+                (!look.regular || !MayChange(f->target, look, Change::kStray).ok() ||
+                 RemoveBeside(f->target, name, false) != 0)) {
                 ++f->left;
             }
         },
@@ -192,8 +163,8 @@ int RemoveStrays(const Target& target) {
 }
 
 // Both files written and renamed into place, once FILE.bak is known to be replaceable.
-Error WriteBoth(Target* target, const char* backup, const void* original, std::size_t originalSize,
-                const void* updated, std::size_t updatedSize) {
+Error WriteBoth(Target* target, const void* original, std::size_t originalSize, const void* updated,
+                std::size_t updatedSize) {
     const Like like = LikeTarget(*target);
     TempFile copy(*target);
     TempFile fresh(*target);
@@ -211,11 +182,15 @@ Error WriteBoth(Target* target, const char* backup, const void* original, std::s
         copy.Close();
         fresh.Close();
         target->file.Reset();
+        // Found out while the older FILE.bak is still there.
+        if (const Error refused = MayChange(*target, {}, Change::kFile); !refused.ok()) {
+            return Cleaned(refused, &copy, &fresh);
+        }
     }
     if (const int code = KeepLocked(target, &copy.owned()); code != 0) {
         return Cleaned(Fail(Step::kLock, code), &copy, &fresh);
     }
-    if (const int code = RenameBeside(*target, copy.name(), backup); code != 0) {
+    if (const int code = RenameBeside(*target, copy.name(), target->backup); code != 0) {
         return Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh);
     }
     // Renamed and flushed: FILE.bak holds the original on disk before FILE stops holding it.
@@ -234,31 +209,29 @@ Error WriteBoth(Target* target, const char* backup, const void* original, std::s
     return {};
 }
 
+// Locks the opened file and its FILE.bak; `held` false when another run has either.
+Error LockOpened(Target* opened, bool* held) {
+    if (!Format(opened->backup, kMaxName, "%s.bak", opened->name)) {
+        opened->backup[0] = '\0';
+        return Fail(Step::kOpen, kNameTooLong);
+    }
+    // Its lock is this file's own lock: no other run is to be waited for.
+    Look look;
+    if (LookAt(*opened, opened->backup, &look) == 0 && IsTheFileRead(*opened, look)) {
+        return Fail(Step::kBackupIsFile, 0);
+    }
+    if (const Error error = LockBoth(opened, opened->backup, held); !error.ok() || !*held) {
+        return error;
+    }
+    *held = Confirm(*opened).ok();
+    return {};
+}
+
 }  // namespace
 
-bool TempName(const char* name, const unsigned char* random, std::size_t nameMax, char* out) {
-    const std::size_t fixed = 1 + kTempRandomChars + (sizeof kTempSuffix - 1);
-    if (nameMax >= kMaxName) {
-        nameMax = kMaxName - 1;
-    }
-    if (fixed > nameMax) {
-        return false;
-    }
-    std::size_t keep = std::strlen(name);
-    if (keep > nameMax - fixed) {
-        keep = nameMax - fixed;
-        while (keep > 0 && IsContinuationByte(name[keep])) {
-            --keep;
-        }
-    }
-    std::memcpy(out, name, keep);
-    char* at = out + keep;
-    *at++ = '.';
-    for (std::size_t k = 0; k < kTempRandomChars; ++k) {
-        *at++ = kTempChars[random[k] % (sizeof kTempChars - 1)];
-    }
-    std::memcpy(at, kTempSuffix, sizeof kTempSuffix);
-    return true;
+bool PathBeside(const Target& target, const char* name, char* out) {
+    return Format(out, kMaxPath, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
+                  target.path, name);
 }
 
 bool Format(char* out, std::size_t size, const char* format, ...) {
@@ -295,40 +268,26 @@ Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t
 
 Error OpenLocked(const char* path, int waitMs, Target* target) {
     for (int waited = 0;; waited += kLockPollMs) {
-        Target opened;
-        if (const Error error = Open(path, Access::kChange, &opened); !error.ok()) {
+        if (const Error error = Open(path, Access::kChange, target); !error.ok()) {
             return error;
-        }
-        char backup[kMaxName];
-        if (!BackupName(opened, backup)) {
-            return Fail(Step::kOpen, kNameTooLong);
-        }
-        // Its lock is this file's own lock: no other run is to be waited for.
-        Look look;
-        if (LookAt(opened, backup, &look) == 0 && IsTheFileRead(opened, look)) {
-            return Fail(Step::kBackupIsFile, 0);
         }
         bool held = false;
-        if (const Error error = LockBoth(&opened, backup, &held); !error.ok()) {
+        if (const Error error = LockOpened(target, &held); !error.ok() || held) {
             return error;
-        }
-        if (held && Confirm(opened).ok()) {
-            *target = std::move(opened);
-            return {};
         }
         if (waited >= waitMs) {
             return Fail(Step::kBusy, 0);
         }
-        SleepMs(kLockPollMs);
+        Sys().sleepMs(kLockPollMs);
     }
 }
 
 Error Replace(Target* target, const void* bytes, std::size_t size) {
-    if (target->exists && Foreign(*target, target->owner)) {
-        return Fail(Step::kOpen, kDenied);
-    }
-    if (const int code = CheckDirectory(*target); code != 0) {
-        return Fail(Step::kOpen, code);
+    Look file;
+    file.exists = target->exists;
+    file.owner = target->owner;
+    if (const Error refused = MayChange(*target, file, Change::kOutput); !refused.ok()) {
+        return refused;
     }
     TempFile fresh(*target);
     Like like = LikeTarget(*target);
@@ -345,7 +304,7 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
         if (!look.exists || IsTheFileRead(*target, look)) {
             break;
         }
-        if (!look.regular || tries == kAdoptTries || Foreign(*target, look.owner)) {
+        if (!look.regular || !MayChange(*target, look, Change::kOutput).ok()) {
             return Cleaned(Fail(Step::kChanged, 0), &fresh);
         }
         like = {true, look.owner, look.group, look.mode & ~kSetIdBits};
@@ -354,6 +313,11 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
         target->inode = look.inode;
         if (const Error error = Settle(fresh.handle(), like, Step::kWriteNew); !error.ok()) {
             return Cleaned(error, &fresh);
+        }
+        // Runs at once never fail for each other: past the limit the file last adopted is
+        // replaced, as one put there after the last look always is.
+        if (tries == kAdoptTries) {
+            break;
         }
     }
     if (kCloseBeforeRename) {
@@ -369,15 +333,12 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
 
 Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t originalSize,
                            const void* updated, std::size_t updatedSize) {
-    char backup[kMaxName];
-    if (!BackupName(*target, backup)) {
+    const char* backup = target->backup;
+    if (backup[0] == '\0') {
         return Fail(Step::kBackupOpen, kNameTooLong);
     }
-    if (const int code = CheckDirectory(*target); code != 0) {
-        return Fail(Step::kOpen, code);
-    }
     // FILE.bak may be replaced: none, a link (the name is replaced, not followed), or a
-    // regular file this user could open for writing.
+    // regular file the platform lets this run replace.
     Look look;
     if (const int code = LookAt(*target, backup, &look); code != 0) {
         return Fail(Step::kBackupOpen, code);
@@ -385,22 +346,14 @@ Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t ori
     if (IsTheFileRead(*target, look)) {
         return Fail(Step::kBackupIsFile, 0);
     }
-    if (MayNotRename(*target, target->owner)) {
-        return Fail(Step::kInstallNew, kNotPermitted);
+    if (look.exists && !look.link && !look.regular) {
+        return Fail(Step::kBackupOpen, look.directory ? kIsDirectory : 0);
     }
-    if (look.exists && MayNotRename(*target, look.owner)) {
-        return Fail(Step::kInstallBackup, kNotPermitted);
-    }
-    if (look.exists && !look.link) {
-        if (!look.regular) {
-            return Fail(Step::kBackupOpen, look.directory ? kIsDirectory : 0);
-        }
-        if (const int code = MayReplace(*target, backup); code != 0) {
-            return Fail(Step::kBackupOpen, code);
-        }
+    if (const Error refused = MayChange(*target, look, Change::kBackup); !refused.ok()) {
+        return refused;
     }
     const int strays = RemoveStrays(*target);
-    Error error = WriteBoth(target, backup, original, originalSize, updated, updatedSize);
+    Error error = WriteBoth(target, original, originalSize, updated, updatedSize);
     error.strays = strays;
     return error;
 }

@@ -38,7 +38,7 @@ struct SysCalls {
     void (*listDir)(const wchar_t* pattern, void (*visit)(const char* name, void* context),
                     void* context);
     DWORD (*getLastError)();
-    void (*sleep)(DWORD ms);
+    void (*sleepMs)(int ms);
     bool (*random)(unsigned char* bytes, std::size_t size);
 };
 #else
@@ -61,7 +61,7 @@ struct SysCalls {
     void (*listDir)(int dir, void (*visit)(const char* name, void* context), void* context);
     long (*nameMax)(int dir);  // longest name the directory takes
     uid_t (*geteuid)();
-    bool (*random)(unsigned char* bytes, std::size_t size);
+    ssize_t (*getrandom)(void* bytes, std::size_t size, unsigned flags);
     void (*sleepMs)(int ms);
 };
 #endif

@@ -44,18 +44,6 @@ long NameMax(int dir) {
     return ::fpathconf(dir, _PC_NAME_MAX);
 }
 
-bool Random(unsigned char* bytes, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::getrandom(bytes + got, size - got, 0);
-        if (n < 0 && errno != EINTR) {
-            return false;
-        }
-        got += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-    return true;
-}
-
 void SleepMs(int ms) {
     timespec wait{ms / 1000, (ms % 1000) * 1000000L};
     while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
@@ -65,9 +53,9 @@ void SleepMs(int ms) {
 }  // namespace
 
 const SysCalls kSystemCalls = {
-    OpenAt,  ::close,  ::fstat,   ::fstatat, ::readlinkat, ::read,     ::write,
-    ::fsync, ::fchown, ::fchmod,  ::flock,   ::renameat,   ::unlinkat, GetFlags,
-    ListDir, NameMax,  ::geteuid, Random,    SleepMs,
+    OpenAt,  ::close,  ::fstat,   ::fstatat,   ::readlinkat, ::read,     ::write,
+    ::fsync, ::fchown, ::fchmod,  ::flock,     ::renameat,   ::unlinkat, GetFlags,
+    ListDir, NameMax,  ::geteuid, ::getrandom, SleepMs,
 };
 
 const SysCalls* gSysCalls = &kSystemCalls;

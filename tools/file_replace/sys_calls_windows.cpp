@@ -31,11 +31,19 @@ BOOL LockFileCall(HANDLE handle) {
 DWORD FinalPath(HANDLE handle, wchar_t* path, DWORD size) {
     wchar_t full[kMaxPath];
     const DWORD n = ::GetFinalPathNameByHandleW(handle, full, kMaxPath, FILE_NAME_NORMALIZED);
+    if (n == 0 && ::GetLastError() == ERROR_MORE_DATA) {
+        // Some systems cannot give a path over MAX_PATH, whatever the room for it.
+        ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    }
     if (n == 0 || n >= kMaxPath) {
         return n;
     }
-    // Without the "\\?\" that marks a path past the usual limits.
-    const wchar_t* at = std::wcsncmp(full, L"\\\\?\\", 4) == 0 ? full + 4 : full;
+    // Without the "\\?\" that marks a path past the usual limits; "\\?\UNC\" stands for "\\".
+    wchar_t* at = std::wcsncmp(full, L"\\\\?\\", 4) == 0 ? full + 4 : full;
+    if (at != full && std::wcsncmp(at, L"UNC\\", 4) == 0) {
+        at += 2;
+        at[0] = L'\\';
+    }
     const DWORD length = n - static_cast<DWORD>(at - full);
     if (length >= size) {
         return length + 1;
@@ -91,6 +99,10 @@ constexpr Known kKnownCodes[] = {
     {ERROR_DIRECTORY, "Is a directory"},
 };
 
+void SleepMs(int ms) {
+    ::Sleep(static_cast<DWORD>(ms));
+}
+
 }  // namespace
 
 const SysCalls kSystemCalls = {
@@ -98,7 +110,7 @@ const SysCalls kSystemCalls = {
     WriteFileCall,  ::FlushFileBuffers,   ::GetFileInformationByHandle,
     ::GetFileType,  ::GetFileAttributesW, FinalPath,
     LockFileCall,   ::MoveFileExW,        ::DeleteFileW,
-    ListDir,        ::GetLastError,       ::Sleep,
+    ListDir,        ::GetLastError,       SleepMs,
     Random,
 };
 

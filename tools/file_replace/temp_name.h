@@ -10,9 +10,13 @@ namespace file_replace {
 constexpr std::size_t kTempRandomChars = 16;
 
 // `name` + "." + the random characters + ".tmp", the characters made from `random`
-// (kTempRandomChars bytes). Where that would exceed `nameMax` bytes, only the part taken
-// from `name` is shortened, never inside a UTF-8 character. False when even the random part
-// does not fit; `out` has room for kMaxName bytes.
+// (kTempRandomChars bytes). Where that would exceed `nameMax` bytes, the part taken from
+// `name` is shortened (never inside a UTF-8 character) and a hash of the whole name goes
+// between the random characters and ".tmp", so that no other name's temporary names look
+// the same. False when even that does not fit; `out` has room for kMaxName bytes.
 bool TempName(const char* name, const unsigned char* random, std::size_t nameMax, char* out);
+
+// Whether `candidate` is a name TempName makes for `name` under the same limit.
+bool IsTempName(const char* candidate, const char* name, std::size_t nameMax);
 
 }  // namespace file_replace

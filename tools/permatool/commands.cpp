@@ -9,8 +9,7 @@ namespace {
 
 int Refuse(const CommandLine& line, const ImageFile& file, const FileProblem& problem,
            std::ostream& err) {
-    const std::string target = file.target.path[0] != '\0' ? file.target.path : line.file;
-    err << "permatool: " << DescribeProblem(line.file, target, problem) << '\n';
+    err << "permatool: " << DescribeProblem(line.file, file, problem) << '\n';
     return BackupAsItWas(problem) ? kNothingWritten : kPartlyReplaced;
 }
 

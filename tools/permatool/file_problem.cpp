@@ -14,14 +14,13 @@ std::string Reason(int code) {
     return text;
 }
 
-// A name beside `target`, as a path.
-std::string Beside(const std::string& target, const char* name) {
-    const std::size_t slash = target.find_last_of("/\\");
-    return (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + name;
+// A name beside the file read, as messages show it.
+std::string Shown(const ImageFile& file, const char* name) {
+    return DisplayPath(PathBeside(file, name));
 }
 
-std::string StepReason(const std::string& target, const file_replace::Error& error) {
-    const std::string backup = DisplayPath(target + ".bak");
+std::string StepReason(const ImageFile& file, const file_replace::Error& error) {
+    const std::string backup = Shown(file, file.target.backup);
     const int code = error.code;
     switch (error.step) {
         case Step::kNone:
@@ -34,14 +33,17 @@ std::string StepReason(const std::string& target, const file_replace::Error& err
             return code != 0 ? Reason(code) : "changed while it was read";
         case Step::kLock:
             return "cannot lock it: " +
-                   (code != 0 ? Reason(code)
-                              : DisplayPath(Beside(target, error.name)) + " is in the way");
+                   (code != 0 ? Reason(code) : Shown(file, error.name) + " is in the way");
         case Step::kBusy:
             return "busy: another run is changing it; try again later";
         case Step::kBackupIsFile:
             return backup + " is a second name (hard link) of it, not a backup; remove it first";
         case Step::kBackupOpen:
             return backup + ": " + (code != 0 ? Reason(code) : "not a regular file");
+        case Step::kNotYours:
+            return (error.name[0] != '\0' ? Shown(file, error.name) : "it") +
+                   " is another user's, and in a sticky directory only its owner, the "
+                   "directory's owner or root may replace it; nothing was written";
         case Step::kCreate:
             return "cannot create the new file beside it: " + Reason(code);
         case Step::kWriteBackup:
@@ -62,18 +64,18 @@ std::string StepReason(const std::string& target, const file_replace::Error& err
 
 }  // namespace
 
-std::string DescribeProblem(const std::string& path, const std::string& target,
+std::string DescribeProblem(const std::string& path, const ImageFile& file,
                             const FileProblem& problem) {
     const file_replace::Error& error = problem.error;
     std::string line = DisplayPath(path) + ": " +
-                       (problem.badSize ? SizeReason(problem.size) : StepReason(target, error));
+                       (problem.badSize ? SizeReason(problem.size) : StepReason(file, error));
     if (error.backupReplaced) {
-        line += "; " + DisplayPath(target + ".bak") +
+        line += "; " + Shown(file, file.target.backup) +
                 " now holds a copy of it, the older backup is gone";
     }
     if (error.leftCode != 0) {
-        line += "; " + DisplayPath(Beside(target, error.name)) +
-                (error.other[0] != '\0' ? " and " + DisplayPath(Beside(target, error.other)) : "") +
+        line += "; " + Shown(file, error.name) +
+                (error.other[0] != '\0' ? " and " + Shown(file, error.other) : "") +
                 " could not be removed (" + Reason(error.leftCode) + ")";
     }
     return line + DescribeStrays(error);
@@ -83,8 +85,9 @@ std::string DescribeStrays(const file_replace::Error& error) {
     if (error.strays == 0) {
         return {};
     }
-    return "; " + std::to_string(error.strays) +
-           " temporary file(s) an earlier, killed run left beside it could not be removed";
+    return "; left " + std::to_string(error.strays) +
+           " file(s) beside it named as its temporary files: another user's, or ones that could "
+           "not be removed; they may be a killed run's";
 }
 
 bool BackupAsItWas(const FileProblem& problem) {

@@ -7,12 +7,12 @@
 
 namespace permatool {
 
-// One line, without its end: "FILE: why" (paths escaped for display). `target` is the file
-// reached past links, whose directory holds the backup and any name the message gives.
-std::string DescribeProblem(const std::string& path, const std::string& target,
+// One line, without its end: "FILE: why" (paths escaped for display). The backup and any
+// name the message gives are shown beside the file reached past links.
+std::string DescribeProblem(const std::string& path, const ImageFile& file,
                             const FileProblem& problem);
 
-// "; N temporary file(s) ... could not be removed", or empty when there are none.
+// "; left N file(s) ... named as its temporary files ...", or empty when there are none.
 std::string DescribeStrays(const file_replace::Error& error);
 
 // Whether FILE.bak is as it was after a failed replace.

@@ -52,12 +52,13 @@ FileProblem ReadImageFileForChange(const std::string& path, ImageFile* image) {
     return error.ok() ? Load(path, image) : Problem(error);
 }
 
-std::string BackupPath(const ImageFile& file) {
-    return std::string(file.target.path) + ".bak";
+std::string PathBeside(const ImageFile& file, const char* name) {
+    char path[file_replace::kMaxPath];
+    return file_replace::PathBeside(file.target, name, path) ? path : name;
 }
 
 FileProblem ReplaceImageFile(ImageFile* file, const Bytes& updated, std::string* backup) {
-    *backup = BackupPath(*file);
+    *backup = PathBeside(*file, file->target.backup);
     return Problem(file_replace::ReplaceKeepingBackup(
         &file->target, file->bytes.data(), file->bytes.size(), updated.data(), updated.size()));
 }

@@ -41,7 +41,7 @@ FileProblem ReadImageFileForChange(const std::string& path, ImageFile* image);
 // of the backup written.
 FileProblem ReplaceImageFile(ImageFile* file, const Bytes& updated, std::string* backup);
 
-// The path of the backup beside the file read.
-std::string BackupPath(const ImageFile& file);
+// `name` beside the file read, as a path: the backup (target.backup) or a name an error gives.
+std::string PathBeside(const ImageFile& file, const char* name);
 
 }  // namespace permatool

@@ -1,5 +1,9 @@
 #include "files.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,5 +33,15 @@ std::vector<std::string> FileNames(const fs::path& dir) {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+#ifdef _WIN32
+std::string ShortName(const fs::path& path) {
+    wchar_t shortPath[MAX_PATH];
+    const DWORD n = ::GetShortPathNameW(path.wstring().c_str(), shortPath, MAX_PATH);
+    const std::string name =
+        n > 0 && n < MAX_PATH ? fs::path(shortPath).filename().u8string() : std::string();
+    return name == path.filename().u8string() ? "" : name;
+}
+#endif
 
 }  // namespace program_test

@@ -16,4 +16,9 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 // The names (UTF-8) in directory `dir`, sorted.
 std::vector<std::string> FileNames(const std::filesystem::path& dir);
 
+#ifdef _WIN32
+// The short (8.3) name Windows gives the file at `path`, or "" when it gives none.
+std::string ShortName(const std::filesystem::path& path);
+#endif
+
 }  // namespace program_test

@@ -2,6 +2,8 @@
 // replace a file: hypso's output, and permatool's fix and reset keeping FILE.bak. A full disk,
 // links, what is no regular file, and the permission bits kept. Each tool's own tests only
 // check how it words these outcomes.
+#include "file_cases.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -25,7 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using file_replace::Access;
 using file_replace::Error;
 using file_replace::Step;
 using file_replace::Target;
@@ -33,8 +34,10 @@ using file_replace::Target;
 constexpr gid_t kNogroup = 65534;
 constexpr gid_t kAnyGroup = static_cast<gid_t>(-1);
 
-// The two ways a file is replaced, as flags: a row may hold for either or both.
-enum Op : unsigned { kOutput = 1, kBackup = 2, kBoth = kOutput | kBackup };
+using file_replace_test::kBackup;
+using file_replace_test::kBoth;
+using file_replace_test::kOutput;
+using file_replace_test::Op;
 
 // A name under the case's directory, as set up before the call or found after it.
 struct Entry {
@@ -254,6 +257,26 @@ std::vector<Case> Cases() {
           File("dumps/old/f.bak", kOriginal)},
          "@/dumps/old/f"},
 
+        // FILE.bak is replaced by name: a link there is not followed, its target is kept.
+        {"FILE.bak a link",
+         kBackup,
+         {File("f", kOriginal), Link("f.bak", "other"), File("other", "someone's")},
+         "f",
+         16,
+         Step::kNone,
+         0,
+         {New("f"), File("f.bak", kOriginal), File("other", "someone's")},
+         nullptr},
+        {"FILE.bak a FIFO",
+         kBackup,
+         {File("f", kOriginal), Fifo("f.bak")},
+         "f",
+         16,
+         Step::kBackupOpen,
+         0,
+         {File("f", kOriginal), Fifo("f.bak")},
+         nullptr},
+
         // What is no regular file is refused before anything is made; a FIFO must not block.
         {"FIFO", kBoth, {Fifo("f")}, "f", 16, Step::kNotRegular, 0, {Fifo("f")}, nullptr},
         {"link to a FIFO",
@@ -396,26 +419,6 @@ class FileCases : public testing::Test {
     int runs_ = 0;
 };
 
-// The call as each tool makes it, run in the case's directory with the case's limits.
-Error Call(Op op, const char* path, const std::string& updated, Target* target) {
-    if (op == kOutput) {
-        const Error error = file_replace::Open(path, Access::kOutput, target);
-        return error.ok() ? file_replace::Replace(target, updated.data(), updated.size()) : error;
-    }
-    Error error = file_replace::OpenLocked(path, 0, target);
-    if (!error.ok()) {
-        return error;
-    }
-    std::string original(static_cast<std::size_t>(target->size), '\0');
-    std::size_t got = 0;
-    error = file_replace::ReadUpTo(*target, original.data(), original.size(), &got);
-    if (!error.ok()) {
-        return error;
-    }
-    return file_replace::ReplaceKeepingBackup(target, original.data(), got, updated.data(),
-                                              updated.size());
-}
-
 void FileCases::Run(const Case& c, Op op) {
     root_ = top_ / std::to_string(++runs_);
     fs::create_directory(root_);
@@ -451,7 +454,7 @@ void FileCases::Run(const Case& c, Op op) {
     std::string reached;
     {
         Target target;
-        error = Call(op, c.path, updated, &target);
+        error = file_replace_test::Call(op, c.path, updated, &target);
         reached = target.path;
     }
     ::setrlimit(RLIMIT_FSIZE, &limit);
@@ -477,14 +480,7 @@ void FileCases::Run(const Case& c, Op op) {
 }
 
 TEST_F(FileCases, EachCaseEndsWithTheFilesItShould) {
-    for (const Case& c : Cases()) {
-        for (const Op op : {kOutput, kBackup}) {
-            if ((c.ops & op) != 0) {
-                SCOPED_TRACE(c.what + (op == kOutput ? " (output)" : " (keeping FILE.bak)"));
-                Run(c, op);
-            }
-        }
-    }
+    file_replace_test::RunEachWay(Cases(), [this](const Case& c, Op op) { Run(c, op); });
 }
 
 }  // namespace

@@ -2,15 +2,19 @@
 // permission bits, every failure point, races at an exact step, and the order of the
 // flushes. Cases that need another user run as root and act as nobody.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -38,6 +42,30 @@ constexpr gid_t kNogroup = 65534;
 
 bool IsRoot() {
     return ::geteuid() == 0;
+}
+
+// As hypso replaces its output.
+Error ReplaceOutput(const std::string& path, const std::string& bytes) {
+    Target target;
+    const Error error = file_replace::Open(path.c_str(), Access::kOutput, &target);
+    return error.ok() ? file_replace::Replace(&target, bytes.data(), bytes.size()) : error;
+}
+
+// As permatool's fix does: locked, read, replaced keeping the original as FILE.bak.
+Error ReplaceWithBackup(const std::string& path, const std::string& updated) {
+    Target target;
+    Error error = file_replace::OpenLocked(path.c_str(), 0, &target);
+    if (!error.ok()) {
+        return error;
+    }
+    std::string original(static_cast<std::size_t>(target.size), '\0');
+    std::size_t got = 0;
+    error = file_replace::ReadUpTo(target, original.data(), original.size(), &got);
+    if (!error.ok()) {
+        return error;
+    }
+    return file_replace::ReplaceKeepingBackup(&target, original.data(), got, updated.data(),
+                                              updated.size());
 }
 
 class Layer : public testing::Test {
@@ -77,32 +105,77 @@ class Layer : public testing::Test {
         return st;
     }
 
+    // Another user's file in the shared directory, planted or appearing during hypso's run.
+    void ExpectNoOtherUsersFileTaken(mode_t shared) {
+        fs::remove_all(root_ / "shared");
+        fs::create_directory(root_ / "shared");
+        ASSERT_EQ(::chmod(P("shared").c_str(), shared), 0);
+        const auto plant = [&](const std::string& name, uid_t owner, mode_t mode) {
+            Put("shared/" + name, "planted", 0600);
+            EXPECT_EQ(::chown(P("shared/" + name).c_str(), owner, kNogroup), 0);
+            EXPECT_EQ(::chmod(P("shared/" + name).c_str(), mode), 0);
+        };
+        plant("hypso15.txt", kNobody, 06777);
+        Error error = ReplaceOutput(P("shared/hypso15.txt"), "tables");
+        EXPECT_EQ(error.step, Step::kOpen);
+        EXPECT_EQ(error.code, EACCES);
+        EXPECT_EQ(Get("shared/hypso15.txt"), "planted");
+        EXPECT_EQ(Stat("shared/hypso15.txt").st_mode & 07777, 06777u);
+        EXPECT_EQ(Names("shared"), std::vector<std::string>{"hypso15.txt"});
+
+        struct Case {
+            uid_t owner;
+            Step step;
+        };
+        for (const Case& c : {Case{kNobody, Step::kChanged}, Case{0, Step::kNone}}) {
+            for (int step = 0;; ++step) {
+                SCOPED_TRACE("owner " + std::to_string(c.owner) + ", created before call " +
+                             std::to_string(step));
+                fs::remove_all(root_ / "shared");
+                fs::create_directory(root_ / "shared");
+                ASSERT_EQ(::chmod(P("shared").c_str(), shared), 0);
+                int calls = 0;
+                bool planted = false;
+                bool seen = false;
+                {
+                    Target target;
+                    ASSERT_TRUE(file_replace::Open(P("shared/hypso15.txt").c_str(), Access::kOutput,
+                                                   &target)
+                                    .ok());
+                    SysHooks hooks;
+                    hooks.before = [&](const CallInfo& info) {
+                        if (calls++ == step && !fs::exists(P("shared/hypso15.txt"))) {
+                            plant("hypso15.txt", c.owner, 06777);
+                            planted = true;
+                            // Between the last look and the rename it is only replaced.
+                            seen = info.call != Call::kRenameat;
+                        }
+                        return 0;
+                    };
+                    error = file_replace::Replace(&target, "tables", 6);
+                }
+                const struct stat st = Stat("shared/hypso15.txt");
+                if (error.ok()) {
+                    EXPECT_EQ(Get("shared/hypso15.txt"), "tables");
+                    EXPECT_FALSE(seen && c.owner != 0);
+                    EXPECT_EQ(st.st_mode & 07777, seen ? 0777u : 0644u);
+                    EXPECT_EQ(st.st_uid, 0u);
+                    EXPECT_EQ(st.st_gid, seen ? kNogroup : 0u);
+                } else {
+                    EXPECT_EQ(error.step, c.step);
+                    EXPECT_EQ(Get("shared/hypso15.txt"), "planted");
+                    EXPECT_EQ(st.st_mode & 07777, 06777u);
+                }
+                EXPECT_EQ(Names("shared"), std::vector<std::string>{"hypso15.txt"});
+                if (!planted) {
+                    break;
+                }
+            }
+        }
+    }
+
     fs::path root_;
 };
-
-// As hypso replaces its output.
-Error ReplaceOutput(const std::string& path, const std::string& bytes) {
-    Target target;
-    const Error error = file_replace::Open(path.c_str(), Access::kOutput, &target);
-    return error.ok() ? file_replace::Replace(&target, bytes.data(), bytes.size()) : error;
-}
-
-// As permatool's fix does: locked, read, replaced keeping the original as FILE.bak.
-Error ReplaceWithBackup(const std::string& path, const std::string& updated) {
-    Target target;
-    Error error = file_replace::OpenLocked(path.c_str(), 0, &target);
-    if (!error.ok()) {
-        return error;
-    }
-    std::string original(static_cast<std::size_t>(target.size), '\0');
-    std::size_t got = 0;
-    error = file_replace::ReadUpTo(target, original.data(), original.size(), &got);
-    if (!error.ok()) {
-        return error;
-    }
-    return file_replace::ReplaceKeepingBackup(&target, original.data(), got, updated.data(),
-                                              updated.size());
-}
 
 bool Creates(const CallInfo& info) {
     return info.call == Call::kOpenat && (info.flags & O_CREAT) != 0;
@@ -173,7 +246,8 @@ TEST_F(Layer, ALinkChainIsFollowedFromEachLinksOwnDirectory) {
     }
 }
 
-// The kernel's protected-link rule, applied whatever the sysctl says.
+// The kernel's protected-link rule, applied whatever the sysctl says, and where a group may
+// write the directory too.
 TEST(ProtectedLinks, OnlyTheCallerOrTheDirectoryOwnerMayPlantALinkInAStickySharedDirectory) {
     struct Case {
         mode_t dirMode;
@@ -183,11 +257,13 @@ TEST(ProtectedLinks, OnlyTheCallerOrTheDirectoryOwnerMayPlantALinkInAStickyShare
     };
     const uid_t me = 1000;
     const Case cases[] = {
-        {01777, 0, 2000, false},                            // another user's link in /tmp
-        {01777, 0, me, true},                               // the caller's own
-        {01777, 0, 0, true},                                // the directory owner's
-        {01777, 2000, 2000, true}, {01770, 0, 2000, true},  // not world-writable
-        {0777, 0, 2000, true},                              // not sticky
+        {01777, 0, 2000, false},                             // another user's link in /tmp
+        {01777, 0, me, true},                                // the caller's own
+        {01777, 0, 0, true},                                 // the directory owner's
+        {01777, 2000, 2000, true},                           // the owner's own directory
+        {01770, 0, 2000, false},   {01730, 0, 2000, false},  // writable by a group
+        {01755, 0, 2000, true},                              // nobody else may write there
+        {0777, 0, 2000, true},                               // not sticky
         {01757, 0, 2000, false},
     };
     for (const Case& c : cases) {
@@ -201,6 +277,62 @@ TEST(ProtectedLinks, OnlyTheCallerOrTheDirectoryOwnerMayPlantALinkInAStickyShare
             << std::oct << c.dirMode << std::dec << " dir " << c.dirOwner << " link "
             << c.linkOwner;
     }
+}
+
+// The kernel's own limit: a chain of 40 links is followed, 41 are a loop.
+TEST_F(Layer, AChainOfMoreThan40LinksIsALoop) {
+    Put("f", "old");
+    for (const int links : {40, 41}) {
+        SCOPED_TRACE(std::to_string(links) + " links");
+        for (int k = 1; k <= links; ++k) {
+            fs::create_symlink(k == links ? "f" : "l" + std::to_string(k + 1),
+                               root_ / ("l" + std::to_string(k)));
+        }
+        const Error error = ReplaceOutput(P("l1"), "new");
+        EXPECT_EQ(error.step, links == 40 ? Step::kNone : Step::kOpen);
+        EXPECT_EQ(error.code, links == 40 ? 0 : ELOOP);
+        EXPECT_EQ(Get("f"), links == 40 ? "new" : "old");
+        for (int k = 1; k <= links; ++k) {
+            fs::remove(root_ / ("l" + std::to_string(k)));
+        }
+        Put("f", "old");
+    }
+}
+
+// A short path through links to a directory whose own path is longer than a path may be:
+// refused as too long, for both ways of replacing, with nothing made.
+TEST_F(Layer, ADirectoryPathOver4096BytesReachedThroughLinksIsTooLong) {
+    const std::string part(200, 'd');
+    // top/d1/.../d10 holds a link to d11/.../d21/f, relative: each link's text fits a path.
+    const auto descend = [&](int fd, int levels, std::string* text) {
+        for (int k = 0; k < levels; ++k) {
+            EXPECT_EQ(::mkdirat(fd, part.c_str(), 0755), 0);
+            const int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY);
+            ::close(fd);
+            fd = next;
+            *text += part + "/";
+        }
+        return fd;
+    };
+    fs::create_directory(root_ / "top");
+    std::string first;
+    std::string second;
+    int fd = descend(::open(P("top").c_str(), O_RDONLY | O_DIRECTORY), 10, &first);
+    fd = descend(fd, 11, &second);
+    const int file = ::openat(fd, "f", O_WRONLY | O_CREAT, 0644);
+    ::close(file);
+    ::close(fd);
+    ASSERT_EQ(::symlink((second + "f").c_str(), P("top/" + first + "hop").c_str()), 0);
+    fs::create_symlink("top/" + first + "hop", root_ / "deep");
+    for (const bool backup : {true, false}) {
+        SysHooks hooks;
+        const Error error =
+            backup ? ReplaceWithBackup(P("deep"), "updated") : ReplaceOutput(P("deep"), "new");
+        EXPECT_EQ(error.step, Step::kOpen);
+        EXPECT_EQ(error.code, ENAMETOOLONG);
+        EXPECT_TRUE(std::none_of(hooks.log.begin(), hooks.log.end(), Creates));
+    }
+    EXPECT_EQ(std::system(("rm -rf " + P("top")).c_str()), 0);
 }
 
 // Issue reproduction: another user plants hypso15.txt -> a root-only file in a sticky shared
@@ -286,78 +418,60 @@ TEST_F(Layer, ALinkInTheDirectoryPartIsFollowedOnlyUnderTheLinkRule) {
     }
 }
 
-// Issue reproduction: in a sticky world-writable directory root's hypso neither writes nor
-// takes as a model another user's file, there at the start (a planted 6777 file) or appearing
-// at any call of the run; one of its own that appears lends its owner and bits, but no
-// set-ID bit.
+// Issue reproduction: in a sticky directory others can write, by all or by a group, root's
+// hypso neither writes nor takes as a model another user's file, there at the start (a
+// planted 6777 file) or appearing at any call of the run; one of its own that appears lends
+// its owner and bits, but no set-ID bit.
 TEST_F(Layer, HypsoTakesNoOtherUsersFileInASharedDirectory) {
     if (!IsRoot()) {
         GTEST_SKIP() << "needs root to act against another user";
     }
-    fs::create_directory(root_ / "shared");
-    ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
-    const auto plant = [&](const std::string& name, uid_t owner, mode_t mode) {
-        Put("shared/" + name, "planted", 0600);
-        EXPECT_EQ(::chown(P("shared/" + name).c_str(), owner, kNogroup), 0);
-        EXPECT_EQ(::chmod(P("shared/" + name).c_str(), mode), 0);
-    };
-    plant("hypso15.txt", kNobody, 06777);
-    Error error = ReplaceOutput(P("shared/hypso15.txt"), "tables");
-    EXPECT_EQ(error.step, Step::kOpen);
-    EXPECT_EQ(error.code, EACCES);
-    EXPECT_EQ(Get("shared/hypso15.txt"), "planted");
-    EXPECT_EQ(Stat("shared/hypso15.txt").st_mode & 07777, 06777u);
-    EXPECT_EQ(Names("shared"), std::vector<std::string>{"hypso15.txt"});
-
-    struct Case {
-        uid_t owner;
-        Step step;
-    };
-    for (const Case& c : {Case{kNobody, Step::kChanged}, Case{0, Step::kNone}}) {
-        for (int step = 0;; ++step) {
-            SCOPED_TRACE("owner " + std::to_string(c.owner) + ", created before call " +
-                         std::to_string(step));
-            fs::remove_all(root_ / "shared");
-            fs::create_directory(root_ / "shared");
-            ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
-            int calls = 0;
-            bool planted = false;
-            bool seen = false;
-            {
-                Target target;
-                ASSERT_TRUE(
-                    file_replace::Open(P("shared/hypso15.txt").c_str(), Access::kOutput, &target)
-                        .ok());
-                SysHooks hooks;
-                hooks.before = [&](const CallInfo& info) {
-                    if (calls++ == step && !fs::exists(P("shared/hypso15.txt"))) {
-                        plant("hypso15.txt", c.owner, 06777);
-                        planted = true;
-                        // Between the last look and the rename it is only replaced.
-                        seen = info.call != Call::kRenameat;
-                    }
-                    return 0;
-                };
-                error = file_replace::Replace(&target, "tables", 6);
-            }
-            const struct stat st = Stat("shared/hypso15.txt");
-            if (error.ok()) {
-                EXPECT_EQ(Get("shared/hypso15.txt"), "tables");
-                EXPECT_FALSE(seen && c.owner != 0);
-                EXPECT_EQ(st.st_mode & 07777, seen ? 0777u : 0644u);
-                EXPECT_EQ(st.st_uid, 0u);
-                EXPECT_EQ(st.st_gid, seen ? kNogroup : 0u);
-            } else {
-                EXPECT_EQ(error.step, c.step);
-                EXPECT_EQ(Get("shared/hypso15.txt"), "planted");
-                EXPECT_EQ(st.st_mode & 07777, 06777u);
-            }
-            EXPECT_EQ(Names("shared"), std::vector<std::string>{"hypso15.txt"});
-            if (!planted) {
-                break;
-            }
-        }
+    for (const mode_t shared : {01777, 01770, 01775, 01730}) {
+        SCOPED_TRACE("directory " + std::to_string(shared));
+        ExpectNoOtherUsersFileTaken(shared);
     }
+}
+
+// Issue reproduction: runs at once without end, each putting its file in place just before
+// this run looks again: this run still succeeds, with the owner and bits of the last one it
+// saw, and leaves nothing beside the file.
+TEST_F(Layer, HypsoRunsAtOnceNeverFailEachOther) {
+    Target target;
+    ASSERT_TRUE(file_replace::Open(P("hypso15.txt").c_str(), Access::kOutput, &target).ok());
+    SysHooks hooks;
+    int others = 0;
+    hooks.before = [&](const CallInfo& info) {
+        if (info.call == Call::kFstatat && info.name == "hypso15.txt") {
+            ++others;
+            Put("other", "another run's", others % 2 == 0 ? 0640 : 0604);
+            fs::rename(P("other"), P("hypso15.txt"));
+        }
+        return 0;
+    };
+    const Error error = file_replace::Replace(&target, "tables", 6);
+    EXPECT_TRUE(error.ok()) << static_cast<int>(error.step);
+    EXPECT_EQ(Get("hypso15.txt"), "tables");
+    EXPECT_EQ(Stat("hypso15.txt").st_mode & 07777, others % 2 == 0 ? 0640u : 0604u);
+    EXPECT_EQ(Names(), std::vector<std::string>{"hypso15.txt"});
+}
+
+// In a sticky directory of a third user's, root may replace another user's file and backup,
+// as the kernel lets it rename over them.
+TEST_F(Layer, RootReplacesAnotherUsersFileInAnyStickyDirectory) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to act for another user";
+    }
+    fs::create_directory(root_ / "shared");
+    ASSERT_EQ(::chown(P("shared").c_str(), 1234, 1234), 0);
+    ASSERT_EQ(::chmod(P("shared").c_str(), 01777), 0);
+    for (const char* name : {"shared/a.img", "shared/a.img.bak"}) {
+        Put(name, "original");
+        ASSERT_EQ(::chown(P(name).c_str(), kNobody, kNogroup), 0);
+    }
+    const Error error = ReplaceWithBackup(P("shared/a.img"), "updated");
+    EXPECT_TRUE(error.ok()) << static_cast<int>(error.step);
+    EXPECT_EQ(Get("shared/a.img"), "updated");
+    EXPECT_EQ(Stat("shared/a.img").st_uid, kNobody);
 }
 
 // --- Replacing exactly what was read ---------------------------------------------------
@@ -628,6 +742,30 @@ TEST_F(Layer, TheBackupsLockIsOnTheFileThatIsThere) {
     EXPECT_EQ(locked.st_ino, other);
 }
 
+// Issue reproduction: a FILE.bak that is a FIFO or a device is looked at, never opened (a
+// device may act on an open), and refused as no regular file.
+TEST_F(Layer, ABackupThatIsNoRegularFileIsNeverOpened) {
+    Put("a.img", "original");
+    for (const bool device : {false, true}) {
+        SCOPED_TRACE(device ? "device" : "FIFO");
+        if (device && !IsRoot()) {
+            continue;  // making a device needs root
+        }
+        ASSERT_EQ(device ? ::mknod(P("a.img.bak").c_str(), S_IFCHR | 0666, makedev(1, 3))
+                         : ::mkfifo(P("a.img.bak").c_str(), 0666),
+                  0);
+        SysHooks hooks;
+        const Error error = ReplaceWithBackup(P("a.img"), "updated");
+        EXPECT_EQ(error.step, Step::kBackupOpen);
+        EXPECT_EQ(error.code, 0);
+        EXPECT_TRUE(std::none_of(hooks.log.begin(), hooks.log.end(), [](const CallInfo& info) {
+            return info.call == Call::kOpenat && info.name == "a.img.bak";
+        }));
+        EXPECT_EQ(Get("a.img"), "original");
+        fs::remove(P("a.img.bak"));
+    }
+}
+
 // --- Permission bits and owner ---------------------------------------------------------
 
 // Data, then owner, then bits, then a look at them, then the flush, then the rename: a
@@ -705,6 +843,69 @@ TEST_F(Layer, AReadOnlyFileIsRefusedExactlyWhereOpeningItForWritingIs) {
     }
     Target reading;
     EXPECT_TRUE(file_replace::Open(P("a.img").c_str(), Access::kRead, &reading).ok());
+}
+
+// A copy of the file and its new bytes are the caller's alone until they have the file's
+// owner and bits: created 0600, whatever the umask.
+TEST_F(Layer, AFileToGetAnotherFilesBitsIsPrivateUntilItHasThem) {
+    const mode_t mask = ::umask(0);
+    for (const bool backup : {true, false}) {
+        Put("a.img", "original", 0644);
+        SysHooks hooks;
+        int seen = 0;
+        hooks.before = [&](const CallInfo& info) {
+            struct stat st {};
+            if ((info.call == Call::kWrite || info.call == Call::kFchown) &&
+                ::fstat(info.fd, &st) == 0) {
+                ++seen;
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+            }
+            return 0;
+        };
+        EXPECT_TRUE(
+            (backup ? ReplaceWithBackup(P("a.img"), "updated") : ReplaceOutput(P("a.img"), "new"))
+                .ok());
+        EXPECT_EQ(seen, backup ? 4 : 2);
+        EXPECT_EQ(Stat("a.img").st_mode & 07777, 0644u);
+    }
+    ::umask(mask);
+}
+
+// A user who may not give the file away owns the new one, unless a set-ID bit would then
+// mean that user (or the user's group): another user's set-UID file is refused, so is a
+// set-GID file whose group cannot be kept.
+TEST_F(Layer, ASetIdBitIsNeverKeptForAnOwnerOrGroupThatCouldNotBeKept) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to give the file to another user";
+    }
+    struct Case {
+        mode_t mode;
+        int refused;  // calls to fchown refused with EPERM, per file: the owner, then the group
+        Step step;
+    };
+    for (const Case& c : {Case{04755, 1, Step::kModeNotKept}, Case{02755, 2, Step::kModeNotKept},
+                          Case{06755, 1, Step::kModeNotKept}, Case{0755, 1, Step::kNone},
+                          Case{04755, 0, Step::kNone}}) {
+        for (const bool backup : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.mode) + ", " + std::to_string(c.refused) +
+                         (backup ? " refused, fix" : " refused, output"));
+            Put("a.img", "original");
+            ASSERT_EQ(::chown(P("a.img").c_str(), kNobody, kNogroup), 0);
+            ASSERT_EQ(::chmod(P("a.img").c_str(), c.mode), 0);
+            SysHooks hooks;
+            std::map<int, int> calls;  // fchown calls per descriptor
+            hooks.before = [&](const CallInfo& info) {
+                return info.call == Call::kFchown && ++calls[info.fd] <= c.refused ? EPERM : 0;
+            };
+            const Error error = backup ? ReplaceWithBackup(P("a.img"), "updated")
+                                       : ReplaceOutput(P("a.img"), "new");
+            EXPECT_EQ(error.step, c.step);
+            const struct stat st = Stat("a.img");
+            EXPECT_EQ(st.st_mode & 07777, c.mode);
+            EXPECT_EQ(st.st_uid, c.step == Step::kNone && c.refused > 0 ? 0u : kNobody);
+            fs::remove(P("a.img.bak"));
+        }
+    }
 }
 
 // --- Nothing left behind ---------------------------------------------------------------
@@ -794,6 +995,117 @@ TEST_F(Layer, AFailureAtAnyCallLeavesNothingBehind) {
     }
 }
 
+// Short reads, as a pipe or a network file system gives them, fill the buffer up to its
+// limit and never past it.
+TEST_F(Layer, ShortReadsFillUpToTheLimitAndNoFurther) {
+    Put("a.img", "0123456789abcdefghij");
+    Target target;
+    ASSERT_TRUE(file_replace::Open(P("a.img").c_str(), Access::kRead, &target).ok());
+    SysHooks hooks;
+    hooks.readCap = 3;
+    char bytes[16];
+    std::memset(bytes, '-', sizeof bytes);
+    std::size_t got = 0;
+    ASSERT_TRUE(file_replace::ReadUpTo(target, bytes, 10, &got).ok());
+    EXPECT_EQ(got, 10u);
+    EXPECT_EQ(std::string(bytes, sizeof bytes), "0123456789------");
+    std::size_t asked = 0;
+    for (const CallInfo& info : hooks.log) {
+        if (info.call == Call::kRead) {
+            EXPECT_LE(static_cast<std::size_t>(info.flags), 10 - asked);
+            asked += std::min<std::size_t>(3, static_cast<std::size_t>(info.flags));
+        }
+    }
+}
+
+// A name whose FILE.bak would be longer than a name may be is refused as too long before
+// anything is read or made; one byte shorter it is replaced.
+TEST_F(Layer, AFileWhoseBackupNameIsTooLongIsRefusedAsSuch) {
+    for (const std::size_t length : {251, 252, 253, 254, 255}) {
+        SCOPED_TRACE(std::to_string(length) + " bytes");
+        const std::string name(length, 'n');
+        Put(name, "original");
+        const Error error = ReplaceWithBackup(P(name), "updated");
+        EXPECT_EQ(error.step, length == 251 ? Step::kNone : Step::kOpen);
+        EXPECT_EQ(error.code, length == 251 ? 0 : ENAMETOOLONG);
+        EXPECT_EQ(Get(name), length == 251 ? "updated" : "original");
+        for (const std::string& left : Names()) {
+            fs::remove(root_ / left);
+        }
+    }
+}
+
+// With standard input closed, the first descriptors the layer gets are 0 and 1: they are
+// descriptors like any other.
+TEST_F(Layer, AClosedStandardInputIsNoFailure) {
+    const int saved = ::dup(0);
+    ASSERT_GE(saved, 0);
+    for (const bool backup : {true, false}) {
+        Put("a.img", "original");
+        ::close(0);
+        const Error error =
+            backup ? ReplaceWithBackup(P("a.img"), "updated") : ReplaceOutput(P("a.img"), "new");
+        ::dup2(saved, 0);
+        EXPECT_TRUE(error.ok()) << static_cast<int>(error.step) << " " << error.code;
+        EXPECT_EQ(Get("a.img"), backup ? "updated" : "new");
+        EXPECT_EQ(Names(), (backup ? std::vector<std::string>{"a.img", "a.img.bak"}
+                                   : std::vector<std::string>{"a.img"}));
+        fs::remove(P("a.img.bak"));
+    }
+    ::close(saved);
+}
+
+// Issue reproduction: in one's own directory of mode 0300 (write and search, no listing)
+// hypso, check and fix all work; strays are not looked for there. Run as a normal user,
+// since root may list any directory.
+TEST_F(Layer, ADirectoryThatCannotBeListedStillTakesItsFiles) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to act as another user";
+    }
+    constexpr uid_t kUser = 1234;
+    fs::create_directory(root_ / "mine");
+    Put("mine/a.img", "original");
+    char stray[file_replace::kMaxName];
+    const std::vector<unsigned char> random(file_replace::kTempRandomChars, 1);
+    ASSERT_TRUE(file_replace::TempName("a.img", random.data(), 255, stray));
+    Put(std::string("mine/") + stray, "a killed run's");
+    for (const std::string& name : {std::string(), std::string("a.img"), std::string(stray)}) {
+        ASSERT_EQ(::chown(P("mine/" + name).c_str(), kUser, kUser), 0);
+    }
+    ASSERT_EQ(::chmod(P("mine").c_str(), 0300), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kUser, kUser, kUser) != 0 ||
+            ::setresuid(kUser, kUser, kUser) != 0) {
+            ::_exit(99);
+        }
+        Target reading;
+        char bytes[16];
+        std::size_t got = 0;
+        const Error steps[] = {
+            ReplaceOutput(P("mine/hypso15.txt"), "tables"),
+            file_replace::Open(P("mine/a.img").c_str(), Access::kRead, &reading),
+            file_replace::ReadUpTo(reading, bytes, sizeof bytes, &got),
+            ReplaceWithBackup(P("mine/a.img"), "updated"),
+        };
+        for (std::size_t k = 0; k < std::size(steps); ++k) {
+            if (!steps[k].ok() || steps[k].strays != 0) {
+                ::_exit(static_cast<int>(10 * (k + 1) + static_cast<int>(steps[k].step)));
+            }
+        }
+        ::_exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 x the step (hypso, open, read, fix) + the error";
+    ASSERT_EQ(::chmod(P("mine").c_str(), 0700), 0);
+    EXPECT_EQ(Get("mine/hypso15.txt"), "tables");
+    EXPECT_EQ(Get("mine/a.img"), "updated");
+    EXPECT_EQ(Get("mine/a.img.bak"), "original");
+    EXPECT_EQ(Get(std::string("mine/") + stray), "a killed run's");
+}
+
 // Issue reproduction: another user's FILE.bak, a huge sparse file with as many hard links as
 // the system allows, is replaced by name: never copied.
 TEST_F(Layer, AHugeOlderBackupIsReplacedWithoutBeingCopied) {
@@ -881,6 +1193,84 @@ TEST_F(Layer, ATakenNameIsLeftWhenTheNextDrawFails) {
     EXPECT_EQ(error.leftCode, 0);
     EXPECT_EQ(Get(name), "planted");
     EXPECT_EQ(Get("a.img"), "original");
+}
+
+// Issue reproduction: strays are names only this file's runs make, whatever its length. A
+// run on the first 234 bytes of a 237-byte name leaves the longer name's temporary files
+// alone; the longer name's own run removes what its killed runs left.
+TEST_F(Layer, OnlyThisFilesOwnStraysAreRemoved) {
+    const std::string longer = std::string(236, 'b') + "1";
+    const std::string start = longer.substr(0, 234);
+    const std::vector<unsigned char> random(file_replace::kTempRandomChars, 3);
+    char stray[file_replace::kMaxName];
+    ASSERT_TRUE(file_replace::TempName(longer.c_str(), random.data(), 255, stray));
+    Put(start, "original");
+    Put(longer, "original");
+    Put(stray, "the longer name's");
+    Error error = ReplaceWithBackup(P(start), "updated");
+    EXPECT_TRUE(error.ok());
+    EXPECT_EQ(error.strays, 0);
+    EXPECT_EQ(Get(stray), "the longer name's");
+    error = ReplaceWithBackup(P(longer), "updated");
+    EXPECT_TRUE(error.ok());
+    EXPECT_EQ(error.strays, 0);
+    EXPECT_FALSE(fs::exists(P(stray)));
+}
+
+// Issue reproduction: root's run beside a normal user's file of a temporary name's shape
+// leaves it and counts it; its own (root's) are removed.
+TEST_F(Layer, AStrayOfAnotherUserIsCountedNeverRemoved) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "needs root to give a file to another user";
+    }
+    Put("a.img", "original");
+    const std::vector<std::vector<unsigned char>> randoms = {
+        std::vector<unsigned char>(file_replace::kTempRandomChars, 4),
+        std::vector<unsigned char>(file_replace::kTempRandomChars, 5)};
+    std::vector<std::string> strays;
+    for (const auto& random : randoms) {
+        char name[file_replace::kMaxName];
+        ASSERT_TRUE(file_replace::TempName("a.img", random.data(), 255, name));
+        strays.push_back(name);
+        Put(name, "left");
+    }
+    ASSERT_EQ(::chown(P(strays[0]).c_str(), kNobody, kNogroup), 0);
+    const Error error = ReplaceWithBackup(P("a.img"), "updated");
+    EXPECT_TRUE(error.ok());
+    EXPECT_EQ(error.strays, 1);
+    EXPECT_EQ(Get(strays[0]), "left");
+    EXPECT_FALSE(fs::exists(P(strays[1])));
+}
+
+// A random source that gives nothing makes no name of unfilled bytes; one interrupted, or
+// giving its bytes in parts, makes the name of all of them.
+TEST_F(Layer, TemporaryNamesAreMadeOfRandomBytesOnly) {
+    Put("a.img", "original");
+    {
+        SysHooks hooks;
+        hooks.before = [](const CallInfo& info) { return info.call == Call::kRandom ? EAGAIN : 0; };
+        const Error error = ReplaceOutput(P("a.img"), "new");
+        EXPECT_EQ(error.step, Step::kCreate);
+        EXPECT_EQ(error.code, EIO);
+        EXPECT_TRUE(std::none_of(hooks.log.begin(), hooks.log.end(), Creates));
+    }
+    const std::vector<unsigned char> all(file_replace::kTempRandomChars, 9);
+    char expected[file_replace::kMaxName];
+    ASSERT_TRUE(file_replace::TempName("a.img", all.data(), 255, expected));
+    SysHooks hooks;
+    hooks.randoms = {std::vector<unsigned char>(5, 9), std::vector<unsigned char>(11, 9)};
+    bool interrupted = false;
+    hooks.before = [&](const CallInfo& info) {
+        if (info.call == Call::kRandom && !interrupted) {
+            interrupted = true;
+            return EINTR;
+        }
+        return 0;
+    };
+    ASSERT_TRUE(ReplaceOutput(P("a.img"), "new").ok());
+    const auto created = std::find_if(hooks.log.begin(), hooks.log.end(), Creates);
+    ASSERT_NE(created, hooks.log.end());
+    EXPECT_EQ(created->name, expected);
 }
 
 // --- Durability ------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "sys_hooks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -62,9 +63,11 @@ ssize_t Readlinkat(int dir, const char* name, char* text, std::size_t size) {
                : kSystemCalls.readlinkat(dir, name, text, size);
 }
 ssize_t Read(int fd, void* bytes, std::size_t size) {
-    return Refused(Info(Call::kRead, fd, nullptr, nullptr, static_cast<int>(size)))
-               ? -1
-               : kSystemCalls.read(fd, bytes, size);
+    if (Refused(Info(Call::kRead, fd, nullptr, nullptr, static_cast<int>(size)))) {
+        return -1;
+    }
+    return kSystemCalls.read(fd, bytes,
+                             gHooks->readCap != 0 ? std::min(size, gHooks->readCap) : size);
 }
 ssize_t Write(int fd, const void* bytes, std::size_t size) {
     return Refused(Info(Call::kWrite, fd, nullptr, nullptr, static_cast<int>(size)))
@@ -120,18 +123,18 @@ uid_t Geteuid() {
     Refused(Info(Call::kGeteuid, -1));
     return kSystemCalls.geteuid();
 }
-bool Random(unsigned char* bytes, std::size_t size) {
-    if (Refused(Info(Call::kRandom, -1))) {
-        return false;
+ssize_t Getrandom(void* bytes, std::size_t size, unsigned flags) {
+    if (Refused(Info(Call::kRandom, -1, nullptr, nullptr, static_cast<int>(size)))) {
+        return -1;
     }
     if (!gHooks->randoms.empty()) {
-        std::vector<unsigned char> next = gHooks->randoms.front();
+        const std::vector<unsigned char> next = gHooks->randoms.front();
         gHooks->randoms.erase(gHooks->randoms.begin());
-        next.resize(size);
-        std::memcpy(bytes, next.data(), size);
-        return true;
+        const std::size_t n = std::min(size, next.size());
+        std::memcpy(bytes, next.data(), n);
+        return static_cast<ssize_t>(n);
     }
-    return kSystemCalls.random(bytes, size);
+    return kSystemCalls.getrandom(bytes, size, flags);
 }
 void SleepMs(int ms) {
     Refused(Info(Call::kSleep, -1, nullptr, nullptr, ms));
@@ -139,8 +142,8 @@ void SleepMs(int ms) {
 }
 
 const file_replace::SysCalls kHooked = {
-    OpenAt, Close,    Fstat,    Fstatat,  Readlinkat, Read,    Write,   Fsync,  Fchown,  Fchmod,
-    Flock,  Renameat, Unlinkat, GetFlags, ListDir,    NameMax, Geteuid, Random, SleepMs,
+    OpenAt, Close,    Fstat,    Fstatat,  Readlinkat, Read,    Write,   Fsync,     Fchown,  Fchmod,
+    Flock,  Renameat, Unlinkat, GetFlags, ListDir,    NameMax, Geteuid, Getrandom, SleepMs,
 };
 
 }  // namespace

@@ -52,7 +52,8 @@ class SysHooks {
 
     std::function<int(const CallInfo&)> before;
     std::vector<CallInfo> log;
-    // Overrides the random bytes for temporary names while not empty, one entry per draw.
+    // Overrides the random bytes while not empty: each call gives the next entry, or as much
+    // of it as was asked for (a shorter entry is a short read).
     std::vector<std::vector<unsigned char>> randoms;
     // Stands in for the inode flags of every descriptor when set.
     int flagsToReport = -1;
@@ -60,6 +61,8 @@ class SysHooks {
     long nameMaxToReport = -1;
     // Mode bits a file keeps of an fchmod, as a system that drops what it may not keep.
     mode_t modeMask = 07777;
+    // The most bytes one read gives, as a pipe or a network file system may (0: no limit).
+    std::size_t readCap = 0;
 };
 
 }  // namespace file_replace_test

@@ -214,26 +214,51 @@ TEST_F(HypsoPosix, ALinkAnotherUserPlantedInASharedDirectoryIsNotFollowed) {
     EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
 }
 
-// Issue reproduction: another user's hypso15.txt, mode 6777, planted in a sticky shared
-// directory. Root's run neither writes it nor gives its tables that user or those bits.
+// Issue reproduction: another user's hypso15.txt, mode 6777, planted in a sticky directory
+// others can write, by all or by a group only. Root's run neither writes it nor gives its
+// tables that user or those bits.
 TEST_F(HypsoPosix, AnotherUsersFilePlantedInASharedDirectoryIsRefused) {
     if (!IsRoot()) {
         GTEST_SKIP() << "acting against another user needs root";
     }
-    ASSERT_EQ(chmod(dir().c_str(), 01777), 0);
-    const fs::path out = dir() / "hypso15.txt";
-    WriteFile(out, kOld);
-    ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod(out.c_str(), 06777), 0);
-    const auto run = Run({});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Error opening output file hypso15.txt");
-    struct stat st {};
-    ASSERT_EQ(stat(out.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
-    EXPECT_EQ(st.st_mode & 07777, 06777u);
-    EXPECT_EQ(ReadFile(out), kOld);
+    for (const mode_t shared : {01777, 01770, 01775}) {
+        SCOPED_TRACE(std::to_string(shared));
+        ASSERT_EQ(chmod(dir().c_str(), shared), 0);
+        const fs::path out = dir() / "hypso15.txt";
+        WriteFile(out, kOld);
+        ASSERT_EQ(chown(out.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(out.c_str(), 06777), 0);
+        const auto run = Run({});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "Error opening output file hypso15.txt");
+        struct stat st {};
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_mode & 07777, 06777u);
+        EXPECT_EQ(ReadFile(out), kOld);
+        EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+        fs::remove(out);
+    }
+}
+
+// Issue reproduction: one's own directory of mode 0300, written and searched but not
+// listed: the tables are written there all the same.
+TEST_F(HypsoPosix, ADirectoryThatCannotBeListedTakesTheTables) {
+    if (!IsRoot()) {
+        GTEST_SKIP() << "running as another user needs root";
+    }
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    RunACopyOfTheProgram();
+    ASSERT_EQ(chown(dir().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    ASSERT_EQ(chmod(dir().c_str(), 0300), 0);
+    const auto run = Run({}, [] { BecomeNobody(); });
+    ASSERT_EQ(chmod(dir().c_str(), 0700), 0);
+    EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(Files(), std::vector<std::string>{"hypso15.txt"});
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadLines("hypso15.txt", &lines));
+    hypso_test::ExpectTableFile(lines, 15);
 }
 
 // A sticky shared directory where another user's file may be written but not renamed over:

@@ -104,6 +104,33 @@ TEST_F(PosixRewrite, AFileWhoseBackupNameFitsTheLimitCanBeFixed) {
     EXPECT_EQ(Read(name), FlightsImage());
     EXPECT_EQ(Read(name + ".bak"), BadChecksumImage());
     EXPECT_EQ(Files(), (std::vector<std::string>{name, name + ".bak"}));
+
+    // Three bytes longer, FILE.bak is one byte over the limit: too long, whatever the size.
+    const std::string longer = "n" + name;
+    Write(longer, BadChecksumImage());
+    const RunResult refused = Permatool("fix " + longer);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, ErrLine(longer + ": File name too long"));
+    EXPECT_EQ(Read(longer), BadChecksumImage());
+}
+
+// A device, a FIFO or a directory is never read as an image, and the message says why.
+TEST_F(PosixRewrite, WhatIsNoRegularFileIsNamedAsSuch) {
+    ASSERT_EQ(::mkfifo(PathOf("fifo.img").c_str(), 0644), 0);
+    fs::create_directory(dir() / "dir.img");
+    struct Case {
+        std::string path;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{"/dev/null", "not a regular file"}, Case{"fifo.img", "not a regular file"},
+          Case{"dir.img", "Is a directory"}}) {
+        for (const std::string command : {"check ", "fix "}) {
+            const RunResult run = Permatool(command + c.path);
+            EXPECT_EQ(run.status, 2) << command << c.path;
+            EXPECT_EQ(run.err, ErrLine(c.path + ": " + c.why)) << command << c.path;
+        }
+    }
 }
 
 TEST_F(PosixRewrite, APathWithALineBreakStaysOneLine) {
@@ -258,22 +285,57 @@ TEST_F(PosixRefusal, AReadOnlyFileOrBackupIsRefused) {
     }
 }
 
-// A sticky shared directory: the user may replace the backup it owns, but not the file
-// another user owns, which it may still write.
+// Issue reproduction: a sticky shared directory, where the user may write a file of another
+// user's but not rename over it: refused before anything is written, naming which file is
+// another user's.
 TEST_F(PosixRefusal, AFileTheUserCannotReplaceKeepsTheOlderBackup) {
     ASSERT_EQ(::chmod(dir().c_str(), 01777), 0);
-    ASSERT_EQ(::chmod(PathOf("bad.img").c_str(), 0666), 0);
-    ASSERT_EQ(::chown(PathOf("bad.img.bak").c_str(), kNobody, kNogroup), 0);
-    const struct stat file = StatOf(PathOf("bad.img"));
-    const struct stat backup = StatOf(PathOf("bad.img.bak"));
-    RunOptions asNobody;
-    asNobody.launcher = kAsNobody;
-    const RunResult run = Permatool("fix bad.img", asNobody);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              ErrLine("bad.img: cannot rename the new file into place: Operation not permitted"));
-    ExpectUntouched(file, backup);
+    const std::string why =
+        " is another user's, and in a sticky directory only its owner, the directory's owner or "
+        "root may replace it; nothing was written";
+    struct Case {
+        const char* othersFile;  // the one of root's; the other is the user's
+        std::string message;
+    };
+    const Case cases[] = {
+        {"bad.img", "bad.img: it" + why},
+        {"bad.img.bak", "bad.img: bad.img.bak" + why},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.othersFile);
+        for (const char* name : {"bad.img", "bad.img.bak"}) {
+            const bool others = std::string(name) == c.othersFile;
+            ASSERT_EQ(::chown(PathOf(name).c_str(), others ? 0 : kNobody, others ? 0 : kNogroup),
+                      0);
+            ASSERT_EQ(::chmod(PathOf(name).c_str(), 0666), 0);
+        }
+        const struct stat file = StatOf(PathOf("bad.img"));
+        const struct stat backup = StatOf(PathOf("bad.img.bak"));
+        const RunResult run = AsNobody("fix bad.img");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, ErrLine(c.message));
+        ExpectUntouched(file, backup);
+    }
+}
+
+// Issue reproduction: the user's own directory of mode 0300, written and searched but not
+// listed: check and fix work there.
+TEST_F(PosixRefusal, ADirectoryThatCannotBeListedIsNoRefusal) {
+    ASSERT_EQ(::chown(dir().c_str(), kNobody, kNogroup), 0);
+    for (const char* name : {"bad.img", "bad.img.bak"}) {
+        ASSERT_EQ(::chown(PathOf(name).c_str(), kNobody, kNogroup), 0);
+    }
+    ASSERT_EQ(::chmod(dir().c_str(), 0300), 0);
+    const RunResult check = AsNobody("check bad.img");
+    const RunResult fix = AsNobody("fix bad.img");
+    ASSERT_EQ(::chmod(dir().c_str(), 0755), 0);
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_EQ(check.err, "");
+    EXPECT_EQ(fix.status, 0) << fix.err;
+    EXPECT_EQ(fix.err, "");
+    EXPECT_EQ(Read("bad.img"), FlightsImage());
+    EXPECT_EQ(Read("bad.img.bak"), BadChecksumImage());
 }
 
 // Issue reproduction: as its non-root owner, every bit is kept, set-ID bits included (a

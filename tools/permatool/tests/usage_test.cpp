@@ -169,6 +169,12 @@ TEST_F(Usage, HelpGoesToStandardOutputWithStatus0AndTouchesNoFile) {
           "--version", "--units U", "--"}) {
         EXPECT_NE(whole.find(command), std::string::npos) << command;
     }
+    // The commands' help in one column, two blanks after the longest synopsis.
+    for (const char* line :
+         {"\n  set FILE NAME=VALUE...  change settings", "\n  check FILE              say whether",
+          "\n  version                 the version\n"}) {
+        EXPECT_NE(whole.find(line), std::string::npos) << line;
+    }
     // Both help texts name every setting both ways, with its range.
     const std::string set = permatool::HelpText(permatool::Command::kSet);
     for (const char* setting :
