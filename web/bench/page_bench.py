@@ -56,8 +56,7 @@ def drops(directory, seeds):
             page, floor = [], []
             for _ in range(DROPS):
                 page.append(browser.drop(name, data))
-                floor.append(browser.driver.execute_async_script(
-                    FLOOR, base64.b64encode(data).decode()))
+                floor.append(browser.js_async(FLOOR, base64.b64encode(data).decode()))
             ratios = sorted(p / f for p, f in zip(page, floor))
             print('drop to first result, %s (%d bytes): median %.1f ms (min %.1f, max %.1f); '
                   'floor median %.1f ms; ratio median %.1f (min %.1f, max %.1f)' %
