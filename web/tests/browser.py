@@ -13,10 +13,23 @@ import time
 import unittest
 
 ENGINES = ('chromium', 'firefox', 'webkit')
+PACKAGES = {'chromium': 'chromium chromium-driver python3-selenium',
+            'firefox': 'firefox-esr python3-websocket',
+            'webkit': 'gir1.2-webkit2-4.1 python3-gi xvfb'}
 # The window a test starts in, the size of a laptop's screen.
 WINDOW = (1280, 800)
 # What a script threw, with where, in words.
 THROWN = "e instanceof Error ? e + '\\n' + e.stack : String(e)"
+
+
+def missing(engine):
+    """What of `engine` is not installed, in Debian's package names, or None."""
+    try:
+        module = importlib.import_module(engine + '_driver')
+    except (ImportError, ValueError) as e:  # a Python module, a GObject typelib
+        return '%s (Debian: %s)' % (e, PACKAGES[engine])
+    lacking = [path for path in module.PROGRAMS if not os.access(path, os.X_OK)]
+    return lacking and 'no %s (Debian: %s)' % (', '.join(lacking), PACKAGES[engine])
 
 
 class ScriptError(AssertionError):
@@ -97,6 +110,10 @@ class Browser:
         raise AssertionError('timed out waiting for ' + what)
 
     # ---- The page ---------------------------------------------------------------------------
+
+    def visit(self, url):
+        """Opens `url` without waiting for the page's module."""
+        self.engine.navigate(url)
 
     def load(self, url):
         self.engine.navigate(url)

@@ -7,6 +7,7 @@ from selenium.webdriver.chrome.service import Service
 
 CHROMIUM = '/usr/bin/chromium'
 CHROMEDRIVER = '/usr/bin/chromedriver'
+PROGRAMS = (CHROMIUM, CHROMEDRIVER)
 
 
 class Engine:

@@ -8,6 +8,7 @@ import time
 import websocket
 
 FIREFOX = '/usr/bin/firefox-esr'
+PROGRAMS = (FIREFOX,)
 # A quiet profile that saves downloads to one folder without asking.
 PREFERENCES = {
     'browser.download.folderList': 2,

@@ -11,7 +11,8 @@ import tempfile
 import threading
 import unittest
 
-from browser import ENGINES, Browser
+import installed
+from browser import ENGINES, Browser, missing
 
 ARGS = None
 IMAGE_SIZE = 909
@@ -371,6 +372,35 @@ class SelfContainedPage(PageCase):
               .map((e) => e.tagName + '#' + e.id)''')
         self.assertEqual(wide, [])
 
+    # A browser older than those the page names: their names, never a blank or broken page.
+    def test_older_browser_is_told_which_it_needs(self):
+        with open(os.path.join(ARGS.dir, 'permatool.html'), encoding='utf-8') as f:
+            page = f.read()
+        script = page.rindex('<script>') + len('<script>')  # the page's own, after the module
+        before = page.index('<body>') + len('<body>')
+        cases = [('this browser', page, False),
+                 ('no WebAssembly', page[:before] + '<script>delete window.WebAssembly;'
+                  '</script>' + page[before:], True),
+                 ('no dialog', page[:before] + '<script>delete HTMLDialogElement.prototype'
+                  '.showModal;</script>' + page[before:], True),
+                 ('script that does not parse', page[:script] + '@' + page[script:], True)]
+        for name, html, told in cases:
+            with self.subTest(browser=name):
+                path = self.files.write('old.html', html.encode())
+                self.browser.visit('file://' + path)
+                self.browser.wait(lambda: self.browser.js('return document.readyState')
+                                  == 'complete', 'the page')
+                shown = self.browser.js(
+                    "const e = document.getElementById('old-browser'); "
+                    "return e.offsetParent !== null && e.textContent")
+                if told:
+                    self.assertRegex(shown, r'Safari 15\.4, Firefox 115,\s+Chrome 100')
+                    self.assertTrue(self.browser.js(
+                        "return document.getElementById('file').disabled"))
+                else:
+                    self.assertFalse(shown)
+        self.browser.load(self.url)
+
 
 class HostedPage(PageCase):
     @classmethod
@@ -415,6 +445,9 @@ def main():
     if not os.access(ARGS.permatool, os.X_OK):
         sys.exit('page_test: no native permatool at %s: build the default preset first, or '
                  'set PAGE_PERMATOOL' % ARGS.permatool)
+    lacking = missing(ARGS.engine)
+    if lacking:
+        installed.absent('the %s engine' % ARGS.engine, lacking)
     PageCase.browser = Browser(ARGS.engine)
     try:
         run = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False).result

@@ -5,6 +5,15 @@ import os
 import subprocess
 import time
 
+import gi
+
+gi.require_version('Gtk', '3.0')
+gi.require_version('Gdk', '3.0')
+gi.require_version('WebKit2', '4.1')
+
+XVFB = '/usr/bin/Xvfb'
+PROGRAMS = (XVFB,)
+
 # Selenium's key codes (WebDriver's) as GDK names; the modifiers are held to the end.
 KEYS = {'\ue003': 'BackSpace', '\ue004': 'Tab', '\ue006': 'Return', '\ue007': 'Return',
         '\ue00c': 'Escape', '\ue00d': 'space', '\ue012': 'Left', '\ue013': 'Up',
@@ -17,7 +26,7 @@ def display():
     display for the life of a process."""
     if 'PAGE_XVFB_DISPLAY' not in os.environ:
         read, write = os.pipe()
-        server = subprocess.Popen(['Xvfb', '-displayfd', str(write), '-screen', '0',
+        server = subprocess.Popen([XVFB, '-displayfd', str(write), '-screen', '0',
                                    '1920x1200x24', '-nolisten', 'tcp', '-noreset'],
                                   pass_fds=[write], stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
@@ -36,10 +45,6 @@ class Engine:
     def __init__(self, profile, downloads, window):
         os.environ['DISPLAY'] = display()
         os.environ['GDK_BACKEND'] = 'x11'
-        import gi
-        gi.require_version('Gtk', '3.0')
-        gi.require_version('Gdk', '3.0')
-        gi.require_version('WebKit2', '4.1')
         from gi.repository import Gdk, GLib, Gtk, WebKit2
         self.Gdk, self.GLib, self.Gtk, self.WebKit2 = Gdk, GLib, Gtk, WebKit2
         data = WebKit2.WebsiteDataManager(base_data_directory=os.path.join(profile, 'data'),
