@@ -75,6 +75,7 @@ class Engine:
         return self.driver.get_screenshot_as_png()
 
     def offline(self, off):
+        self.driver.execute_cdp_cmd('Network.enable', {})
         self.driver.execute_cdp_cmd('Network.emulateNetworkConditions',
                                     {'offline': off, 'latency': 0, 'downloadThroughput': -1,
                                      'uploadThroughput': -1})
