@@ -34,17 +34,18 @@ class Engine:
         with open(os.path.join(profile, 'user.js'), 'w') as f:
             for name, value in prefs.items():
                 f.write('user_pref(%s, %s);\n' % (json.dumps(name), json.dumps(value)))
-        self.process = subprocess.Popen(
-            [FIREFOX, '--headless', '--no-remote', '--profile', profile,
-             '--remote-debugging-port', '0', '--width', str(window[0]),
-             '--height', str(window[1]), 'about:blank'],
-            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.log = os.path.join(profile, 'firefox.log')
+        with open(self.log, 'w') as log:
+            self.process = subprocess.Popen(
+                [FIREFOX, '--headless', '--no-remote', '--profile', profile,
+                 '--remote-debugging-port', '0', '--width', str(window[0]),
+                 '--height', str(window[1]), 'about:blank'],
+                stdout=log, stderr=subprocess.STDOUT)
         try:
-            self.socket = websocket.create_connection(self._endpoint() + '/session',
+            self.socket = websocket.create_connection(self._endpoint(profile) + '/session',
                                                       suppress_origin=True)
             self.next_id = 0
-            self.command('session.new', capabilities={'alwaysMatch': {
-                'acceptInsecureCerts': False, 'unhandledPromptBehavior': 'ignore'}})
+            self.command('session.new', capabilities={})
             self.context = self.command('browsingContext.getTree')['contexts'][0]['context']
             self.window(*window, False)
         except BaseException:
@@ -52,15 +53,19 @@ class Engine:
             self.process.wait()
             raise
 
-    def _endpoint(self):
-        said = []
-        for line in self.process.stderr:
-            if 'WebDriver BiDi listening on ' in line:
-                # The rest of its messages would fill the pipe.
-                self.process.stderr.close()
-                return line.split('listening on ', 1)[1].strip()
-            said.append(line)
-        raise RuntimeError('firefox gave no BiDi endpoint:\n' + ''.join(said))
+    def _endpoint(self, profile, seconds=60):
+        """The port Firefox chose, from the file it writes into the profile once listening."""
+        server = os.path.join(profile, 'WebDriverBiDiServer.json')
+        end = time.monotonic() + seconds
+        while self.process.poll() is None and time.monotonic() < end:
+            try:
+                with open(server) as f:
+                    where = json.load(f)
+                return 'ws://%s:%d' % (where['ws_host'], where['ws_port'])
+            except (OSError, ValueError, KeyError):
+                time.sleep(0.05)  # not written yet, or not whole
+        with open(self.log) as f:
+            raise RuntimeError('firefox gave no BiDi endpoint:\n' + f.read())
 
     def close(self):
         try:

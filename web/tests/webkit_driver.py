@@ -65,6 +65,7 @@ class Engine:
         self.loaded = False
         self.view.connect('load-changed', self._load_changed)
         self.view.connect('run-file-chooser', self._choose)
+        self.view.connect('script-dialog', self._answer)
         self.context.connect('download-started', self._download)
         self.pump(lambda: self.view.get_window() is not None, 'the window')
 
@@ -139,6 +140,14 @@ class Engine:
         if at is None:
             raise AssertionError('no element ' + selector)
         return round(at[0]), round(at[1])
+
+    @staticmethod
+    def _answer(view, dialog):
+        # As WebDriver does: a page asking before it goes is left, any other dialog closed.
+        kind = dialog.get_dialog_type()
+        if kind == kind.BEFORE_UNLOAD_CONFIRM:
+            dialog.confirm_set_confirmed(True)
+        return True
 
     def _choose(self, view, request):
         if self.chosen is None:
