@@ -23,6 +23,7 @@ else()
     set(sources "'self' 'unsafe-inline'")
     set(connect "'self'")
     set(head "<link rel=\"manifest\" href=\"manifest.webmanifest\">
+<link rel=\"icon\" href=\"icon-192.png\" type=\"image/png\">
 <link rel=\"apple-touch-icon\" href=\"icon-192.png\">
 <meta name=\"theme-color\" content=\"#0b3d66\">")
     set(kept " manifest-src 'self'; worker-src 'self';")

@@ -4,6 +4,7 @@ import argparse
 import functools
 import http.server
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -88,6 +89,7 @@ class PageCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.files = Files()
+        cls.addClassCleanup(shutil.rmtree, cls.files.dir)
 
     def setUp(self):
         self.browser.load(self.url)
@@ -388,8 +390,12 @@ class HostedPage(PageCase):
         self.assertEqual(self.browser.report(), native_report(path))
         loaded = self.browser.js(
             "return performance.getEntriesByType('resource').map((e) => e.name)")
-        origin = self.url.rsplit('/', 1)[0]
-        self.assertEqual(sorted(loaded), [origin + '/permatool.js', origin + '/permatool.wasm'])
+        origin = self.url.rsplit('/', 1)[0] + '/'
+        # The module, and whatever of the files it is installed by the browser asks for.
+        self.assertLessEqual({origin + 'permatool.js', origin + 'permatool.wasm'}, set(loaded))
+        own = ('permatool.js', 'permatool.wasm', 'manifest.webmanifest', 'icon-192.png',
+               'icon-512.png')
+        self.assertLessEqual(set(loaded), {origin + name for name in own})
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
