@@ -5,6 +5,7 @@ import argparse
 import functools
 import http.server
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -90,6 +91,7 @@ class PageCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.files = Files()
+        cls.addClassCleanup(shutil.rmtree, cls.files.dir)
 
     def setUp(self):
         self.browser.load(self.url)
@@ -420,8 +422,12 @@ class HostedPage(PageCase):
         self.assertEqual(self.browser.report(), native_report(path))
         loaded = self.browser.js(
             "return performance.getEntriesByType('resource').map((e) => e.name)")
-        origin = self.url.rsplit('/', 1)[0]
-        self.assertEqual(sorted(loaded), [origin + '/permatool.js', origin + '/permatool.wasm'])
+        origin = self.url.rsplit('/', 1)[0] + '/'
+        # The module, and whatever of the files it is installed by the browser asks for.
+        self.assertLessEqual({origin + 'permatool.js', origin + 'permatool.wasm'}, set(loaded))
+        own = ('permatool.js', 'permatool.wasm', 'manifest.webmanifest', 'icon-192.png',
+               'icon-512.png', 'sw.js')
+        self.assertLessEqual(set(loaded), {origin + name for name in own})
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -453,9 +459,7 @@ def main():
         run = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False).result
     finally:
         PageCase.browser.close()
-    # What this engine cannot do, by name: a skip must never read as a pass.
-    for test, reason in run.skipped:
-        print('skipped in %s: %s: %s' % (ARGS.engine, test.id(), reason))
+    installed.list_skips(ARGS.engine, run)
     sys.exit(not run.wasSuccessful())
 
 
