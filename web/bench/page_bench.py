@@ -108,8 +108,7 @@ def drops(browser, page_url, seeds):
         page, floor = [], []
         for _ in range(DROPS):
             page.append(browser.drop(name, data))
-            floor.append(browser.driver.execute_async_script(
-                FLOOR, base64.b64encode(data).decode()))
+            floor.append(browser.js_async(FLOOR, base64.b64encode(data).decode()))
         ratios_row('drop to first result, %s (%d bytes)' % (name, len(data)), page, floor)
 
 

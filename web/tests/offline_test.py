@@ -48,14 +48,8 @@ class OfflinePage(unittest.TestCase):
         self.addCleanup(self.browser.close)
         self.driver = self.browser.driver
 
-    def network(self, online):
-        self.driver.execute_cdp_cmd('Network.enable', {})
-        self.driver.execute_cdp_cmd('Network.emulateNetworkConditions', {
-            'offline': not online, 'latency': 0, 'downloadThroughput': -1,
-            'uploadThroughput': -1})
-
     def kept(self):
-        return self.driver.execute_async_script(KEPT_NOW)
+        return self.browser.js_async(KEPT_NOW)
 
     def expected(self):
         cache = 'permatool %s %s' % (self.host.url, worker_version(self.served))
@@ -85,8 +79,8 @@ class OfflinePage(unittest.TestCase):
                          {'installabilityErrors': []})
 
         self.host.stop()
-        self.network(online=False)
-        self.addCleanup(self.network, True)
+        self.browser.offline()
+        self.addCleanup(self.browser.offline, False)
         self.browser.load(self.host.url)
         self.assertTrue(self.browser.js('return navigator.serviceWorker.controller !== null'))
         self.check_an_image()
@@ -107,15 +101,15 @@ class OfflinePage(unittest.TestCase):
         # The open tab keeps the build it started with; once it is closed, the next visit
         # gets the new build, which is all that is kept.
         self.browser.load(self.host.url)
-        self.browser.wait(lambda: self.browser.js(
-            'return navigator.serviceWorker.getRegistration().then('
-            '(r) => !!(r && (r.waiting || r.installing)))'), 'the new worker')
-        self.driver.get('about:blank')
+        self.browser.wait(lambda: self.browser.js_async(
+            'navigator.serviceWorker.getRegistration().then('
+            '(r) => arguments[0](!!(r && (r.waiting || r.installing))))'), 'the new worker')
+        self.browser.visit('about:blank')
         self.browser.load(self.host.url)
         self.browser.wait(lambda: self.kept() == new, 'the new build to replace the old')
         self.browser.load(self.host.url)
-        self.assertIn('<!-- the next build -->', self.browser.js(
-            "return fetch('index.html').then((r) => r.text())"))
+        self.assertIn('<!-- the next build -->', self.browser.js_async(
+            "fetch('index.html').then((r) => r.text()).then(arguments[0])"))
 
     def test_the_one_file_page_has_no_worker(self):
         with open(os.path.join(ARGS.dir, 'permatool.html')) as f:

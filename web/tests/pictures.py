@@ -34,11 +34,11 @@ def main():
     try:
         driver = browser.driver
         for size in ICON_SIZES:
-            use_size(driver, ('icon', size, size, False))
-            driver.get('file://' + os.path.abspath(args.icon))
+            use_size(browser, ('icon', size, size, False))
+            browser.visit('file://' + os.path.abspath(args.icon))
             capture(driver, os.path.join(args.icons, 'icon-%d.png' % size), size, size)
         phone = dict((s[0], s) for s in SIZES)['phone']
-        use_size(driver, phone)
+        use_size(browser, phone)
         States(browser, 'file://' + os.path.join(os.path.abspath(args.dir), 'permatool.html'),
                folder).reach('sound')
         # From the verdict down: what the page says about the file.
