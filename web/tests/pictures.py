@@ -13,11 +13,13 @@ ICON_SIZES = (192, 512)
 
 
 def capture(driver, path, width, height):
-    """The screen's `width` by `height` CSS pixels from the top left of what it shows."""
-    x, y = driver.execute_script('return [window.scrollX, window.scrollY]')
+    """The screen's `width` by `height` CSS pixels from the top left of what it shows, a
+    pixel of the PNG for each: a small file."""
+    x, y, ratio = driver.execute_script(
+        'return [window.scrollX, window.scrollY, window.devicePixelRatio]')
     shot = driver.execute_cdp_cmd('Page.captureScreenshot', {
         'format': 'png', 'clip': {'x': x, 'y': y, 'width': width, 'height': height,
-                                  'scale': 1}})
+                                  'scale': 1 / ratio}})
     with open(path, 'wb') as f:
         f.write(base64.b64decode(shot['data']))
 
