@@ -3,7 +3,7 @@
 // in a cache named by the build, so a new build replaces them all at once and the old cache
 // goes. Until every tab of the old build is closed, those tabs keep the old files.
 const VERSION = '@VERSION@';
-const FILES = @FILES@;
+const FILES = ['@FILES@'];
 const PREFIX = 'permatool ' + self.registration.scope + ' ';
 const CACHE = PREFIX + VERSION;
 const PAGE = new URL('index.html', self.registration.scope).href;

@@ -13,11 +13,13 @@ ICON_SIZES = (192, 512)
 
 
 def capture(driver, path, width, height):
-    """The screen's `width` by `height` CSS pixels from the top left of what it shows."""
-    x, y = driver.execute_script('return [window.scrollX, window.scrollY]')
+    """The screen's `width` by `height` CSS pixels from the top left of what it shows, a
+    pixel of the PNG for each: a small file."""
+    x, y, ratio = driver.execute_script(
+        'return [window.scrollX, window.scrollY, window.devicePixelRatio]')
     shot = driver.execute_cdp_cmd('Page.captureScreenshot', {
         'format': 'png', 'clip': {'x': x, 'y': y, 'width': width, 'height': height,
-                                  'scale': 1}})
+                                  'scale': 1 / ratio}})
     with open(path, 'wb') as f:
         f.write(base64.b64decode(shot['data']))
 
@@ -34,11 +36,11 @@ def main():
     try:
         driver = browser.driver
         for size in ICON_SIZES:
-            use_size(driver, ('icon', size, size, False))
-            driver.get('file://' + os.path.abspath(args.icon))
+            use_size(browser, ('icon', size, size, False))
+            browser.visit('file://' + os.path.abspath(args.icon))
             capture(driver, os.path.join(args.icons, 'icon-%d.png' % size), size, size)
         phone = dict((s[0], s) for s in SIZES)['phone']
-        use_size(driver, phone)
+        use_size(browser, phone)
         States(browser, 'file://' + os.path.join(os.path.abspath(args.dir), 'permatool.html'),
                folder).reach('sound')
         # From the verdict down: what the page says about the file.

@@ -40,11 +40,9 @@ def image(settings=FACTORY_SETTINGS, bad_checksum=False):
     return bytes(data)
 
 
-def use_size(driver, size):
-    _, width, height, mobile = size
-    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                           {'width': width, 'height': height, 'deviceScaleFactor': 1,
-                            'mobile': mobile})
+def use_size(browser, size):
+    _, width, height, phone = size
+    browser.window(width, height, phone)
 
 
 class States:
@@ -65,7 +63,7 @@ class States:
         self.browser.pick(self.file(name, data))
 
     def click(self, element_id):
-        self.browser.driver.find_element('id', element_id).click()
+        self.browser.click('#' + element_id)
 
     def no_file(self):
         pass

@@ -8,6 +8,7 @@ import tempfile
 import unittest
 
 from browser import Browser
+from installed import absent
 from states import SIZES, States, screenshot, use_size
 
 ARGS = None
@@ -31,6 +32,7 @@ class PageStates(unittest.TestCase):
         cls.addClassCleanup(shutil.rmtree, cls.folder)
         cls.browser = Browser()
         cls.addClassCleanup(cls.browser.close)
+        cls.addClassCleanup(cls.browser.restore_window)
         os.makedirs(ARGS.shots, exist_ok=True)
 
     def test_every_state_at_both_sizes(self):
@@ -38,7 +40,7 @@ class PageStates(unittest.TestCase):
         states = States(self.browser, 'file://' + os.path.join(ARGS.dir, 'permatool.html'),
                         self.folder)
         for size in SIZES:
-            use_size(driver, size)
+            use_size(self.browser, size)
             for state in States.ALL:
                 with self.subTest(state=state, size=size[0]):
                     missing = states.reach(state)
@@ -46,7 +48,7 @@ class PageStates(unittest.TestCase):
                         self.skipTest(missing)
                     screenshot(driver, os.path.join(ARGS.shots, '%s-%s.png' % (state, size[0])))
                     self.browser.js(self.axe)
-                    self.assertEqual(driver.execute_async_script(RUN_AXE), [])
+                    self.assertEqual(self.browser.js_async(RUN_AXE, seconds=60), [])
 
 
 def main():
@@ -58,6 +60,8 @@ def main():
     ARGS, rest = parser.parse_known_args()
     for name in ('dir', 'axe', 'shots'):
         setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    if not os.path.exists(ARGS.axe):
+        absent('axe-core', 'run `npm ci` in web/')
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 
