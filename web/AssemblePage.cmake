@@ -1,5 +1,7 @@
+cmake_minimum_required(VERSION 3.25)
 # Writes OUTPUT from page.html, its style and script, and the module: inline from MODULE_JS
-# (the page that opens from disk), or loaded from MODULE_SRC beside it (the hosted page).
+# (the page that opens from disk), or loaded from MODULE_SRC beside it (the hosted page,
+# which also names its manifest and starts its service worker, to be kept for offline use).
 # The page's policy lets it load nothing but its own files.
 file(READ ${SOURCE_DIR}/page.html page)
 file(READ ${SOURCE_DIR}/page.css style)
@@ -12,13 +14,24 @@ if(DEFINED MODULE_JS)
     set(sources "'unsafe-inline'")
     # The module decodes its wasm from a data: URL.
     set(connect "data:")
+    set(head "")
+    set(images "data:")
+    set(kept "")
 else()
-    set(module "<script src=\"${MODULE_SRC}\"></script>")
+    set(module "<script src=\"${MODULE_SRC}\"></script>
+<script>if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js');</script>")
     set(sources "'self' 'unsafe-inline'")
     set(connect "'self'")
+    set(head "<link rel=\"manifest\" href=\"manifest.webmanifest\">
+<link rel=\"icon\" href=\"icon-192.png\" type=\"image/png\">
+<link rel=\"apple-touch-icon\" href=\"icon-192.png\">
+<meta name=\"theme-color\" content=\"#0b3d66\">")
+    set(kept " manifest-src 'self'; worker-src 'self';")
+    set(images "'self' data:")
 endif()
-set(policy "default-src 'none'; script-src ${sources} 'wasm-unsafe-eval'; connect-src ${connect}; style-src 'unsafe-inline'; img-src data:; form-action 'none'; base-uri 'none'")
+set(policy "default-src 'none'; script-src ${sources} 'wasm-unsafe-eval'; connect-src ${connect};${kept} style-src 'unsafe-inline'; img-src ${images}; form-action 'none'; base-uri 'none'")
 string(REPLACE "@POLICY@" "${policy}" page "${page}")
+string(REPLACE "@HEAD@" "${head}" page "${page}")
 string(REPLACE "@STYLE@" "${style}" page "${page}")
 string(REPLACE "@MODULE@" "${module}" page "${page}")
 string(REPLACE "@SCRIPT@" "${script}" page "${page}")

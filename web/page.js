@@ -3,6 +3,13 @@
 // file; every word about the image comes from the core. Nothing is sent anywhere.
 const $ = (id) => document.getElementById(id);
 const SVG = 'http://www.w3.org/2000/svg';
+// An older browser than those the page names keeps their names on screen, not a broken page;
+// where the script does not even parse, they stay there too.
+if (typeof WebAssembly !== 'object' || !('arrayBuffer' in Blob.prototype) ||
+    typeof HTMLDialogElement !== 'function' || !('showModal' in HTMLDialogElement.prototype)) {
+  throw new Error('permatool: this browser is too old for the page');
+}
+$('old-browser').hidden = true;
 let tool = null;  // the module, once loaded
 // The file as opened, as changed so far, and as last downloaded.
 let file = null;  // {name, original, bytes, saved, changes: [lines]}

@@ -225,6 +225,8 @@ source "$example/snippets.sh"
 listed=$(sed -n 's/^sudo apt-get install --no-install-recommends //p' "$root/README.md" | tr ' ' '\n' | sort -u)
 ci=$(sed -n '/^packages=(/,/)/p' "$root/.ci/run" | tr -d '()' | sed 's/packages=//' | tr ' ' '\n' |
     grep -vxE 'clang|clang-format|libclang-rt-[0-9]+-dev|debootstrap|googletest' | sort -u | grep .)
+# npm is installed where no node brings its own.
+ci=$(printf '%s\nnpm\n' "$ci" | sort -u)
 [[ $listed == "$ci" ]] || fail "README's install lines: $(diff <(echo "$listed") <(echo "$ci"))"
 
 step "ARM firmware from a plain Makefile and perma.pc"

@@ -1,16 +1,19 @@
-"""The pilot's page in headless Chromium: the self-contained page opened from disk, and the
-hosted page served on a port of its own, held to the native permatool's words and bytes."""
+"""The pilot's page in a browser engine (--engine): the self-contained page opened from disk,
+and the hosted page served on a port of its own, held to the native permatool's words and
+bytes."""
 import argparse
 import functools
 import http.server
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
 import threading
 import unittest
 
-from browser import Browser
+import installed
+from browser import ENGINES, Browser, missing
 
 ARGS = None
 IMAGE_SIZE = 909
@@ -88,6 +91,7 @@ class PageCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.files = Files()
+        cls.addClassCleanup(shutil.rmtree, cls.files.dir)
 
     def setUp(self):
         self.browser.load(self.url)
@@ -103,22 +107,30 @@ class PageCase(unittest.TestCase):
         return path
 
     def click(self, element_id):
-        self.browser.driver.find_element('id', element_id).click()
+        self.browser.click('#' + element_id)
 
     def apply(self, name, text):
         """Types `text` into the setting `name` and applies it."""
         self.browser.js("document.getElementById('set-' + arguments[0]).value = arguments[1]",
                         name, text)
-        self.setting_form(name).find_element('css selector', 'button[type=submit]').click()
+        self.browser.click(self.setting_form(name) + ' button[type=submit]')
 
     def leaving_asks(self):
         return self.browser.js(
             "const e = new Event('beforeunload', {cancelable: true}); "
             "window.dispatchEvent(e); return e.defaultPrevented")
 
-    def setting_form(self, name):
-        return self.browser.driver.find_element('css selector',
-                                                'form[data-setting="%s"]' % name)
+    @staticmethod
+    def setting_form(name):
+        return 'form[data-setting="%s"]' % name
+
+    def setting_class(self, name):
+        return self.browser.js('return document.querySelector(arguments[0]).className',
+                               self.setting_form(name))
+
+    def setting_text(self, name):
+        return self.browser.js('return document.querySelector(arguments[0]).innerText',
+                               self.setting_form(name))
 
 
 class SelfContainedPage(PageCase):
@@ -171,22 +183,19 @@ class SelfContainedPage(PageCase):
     # 3: the settings form in a pilot's units, the QNH, read only on a bad checksum.
     def test_settings_form(self):
         self.open('set.img', logbook(sink=150))
-        sink = self.setting_form('sink')
-        window = self.setting_form('window')
-        record = self.setting_form('record')
-        self.assertIn('changed', sink.get_attribute('class'))
-        self.assertIn('changed', window.get_attribute('class'))
-        self.assertNotIn('changed', record.get_attribute('class'))
+        self.assertIn('changed', self.setting_class('sink'))
+        self.assertIn('changed', self.setting_class('window'))
+        self.assertNotIn('changed', self.setting_class('record'))
         self.assertEqual(self.browser.js("return document.getElementById('set-sink').value"),
                          '1.50')
-        for form in (sink, window):
-            self.assertRegex(form.text, r'range .+ to .+, factory ')
+        for name in ('sink', 'window'):
+            self.assertRegex(self.setting_text(name), r'range .+ to .+, factory ')
 
         self.apply('sink', '1.2')
         self.apply('window', '9')
         refused = self.browser.text('set-window-error')
         self.assertIn('1 to 8', refused)
-        self.setting_form('window').find_element('css selector', 'button[type=button]').click()
+        self.browser.click(self.setting_form('window') + ' button[type=button]')
         self.click('download')
         expected = native(['set', 'sink=120', 'window=1'],
                           self.files.write('set.img', logbook(sink=150)))[3]
@@ -200,7 +209,7 @@ class SelfContainedPage(PageCase):
         for typed, table in cases:
             with self.subTest(qnh=typed):
                 self.apply('table', typed)
-                shown = self.setting_form('table').text
+                shown = self.setting_text('table')
                 self.assertIn('table %d ' % table, shown)
                 self.assertEqual(self.browser.js('return file.bytes[0]'), table)
         for typed in ('1002.99', '1023.01', 'abc', ''):
@@ -228,7 +237,7 @@ class SelfContainedPage(PageCase):
             "return [...document.querySelectorAll('#log tbody tr')].filter("
             "(r) => r.offsetParent !== null).map((r) => r.cells[0].textContent)")
         self.assertEqual(visible, ['0', '1', '3'])
-        self.browser.driver.find_element('id', 'unused').click()
+        self.click('unused')
         self.assertEqual(self.browser.js(
             "return [...document.querySelectorAll('#log tbody tr')].filter("
             "(r) => r.offsetParent !== null).length"), 50)
@@ -341,9 +350,8 @@ class SelfContainedPage(PageCase):
                       && !c.getAttribute('aria-labelledby') && !c.textContent.trim())
               .map((c) => c.outerHTML)''')
         self.assertEqual(unlabelled, [])
-        field = self.browser.driver.find_element('id', 'set-filter')
-        field.send_keys('\ue009a')  # select all
-        field.send_keys('12\ue007')  # Enter
+        self.browser.type('#set-filter', '\ue009a')  # select all
+        self.browser.type('#set-filter', '12\ue007')  # Enter
         self.assertEqual(self.browser.js('return file.bytes[4]'), 12)
         self.assertEqual(self.browser.js('return document.activeElement.id'), 'set-filter')
         untabbable = self.browser.js('''
@@ -352,13 +360,10 @@ class SelfContainedPage(PageCase):
         self.assertEqual(untabbable, [])
 
     def test_phone_screen_scrolls_only_the_log(self):
-        driver = self.browser.driver
-        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                               {'width': 360, 'height': 640, 'deviceScaleFactor': 2,
-                                'mobile': True})
-        self.addCleanup(driver.execute_cdp_cmd, 'Emulation.clearDeviceMetricsOverride', {})
+        self.browser.window(360, 640, phone=True)
+        self.addCleanup(self.browser.restore_window)
         self.open('phone.img', logbook())
-        self.browser.driver.find_element('id', 'unused').click()
+        self.click('unused')
         self.assertLessEqual(self.browser.js('return document.documentElement.scrollWidth'), 360)
         self.assertTrue(self.browser.js(
             "const s = document.getElementById('log-scroll'); "
@@ -369,6 +374,35 @@ class SelfContainedPage(PageCase):
               .filter((e) => !scroll.contains(e) && e.getBoundingClientRect().right > 360.5)
               .map((e) => e.tagName + '#' + e.id)''')
         self.assertEqual(wide, [])
+
+    # A browser older than those the page names: their names, never a blank or broken page.
+    def test_older_browser_is_told_which_it_needs(self):
+        with open(os.path.join(ARGS.dir, 'permatool.html'), encoding='utf-8') as f:
+            page = f.read()
+        script = page.rindex('<script>') + len('<script>')  # the page's own, after the module
+        before = page.index('<body>') + len('<body>')
+        cases = [('this browser', page, False),
+                 ('no WebAssembly', page[:before] + '<script>delete window.WebAssembly;'
+                  '</script>' + page[before:], True),
+                 ('no dialog', page[:before] + '<script>delete HTMLDialogElement.prototype'
+                  '.showModal;</script>' + page[before:], True),
+                 ('script that does not parse', page[:script] + '@' + page[script:], True)]
+        for name, html, told in cases:
+            with self.subTest(browser=name):
+                path = self.files.write('old.html', html.encode())
+                self.browser.visit('file://' + path)
+                self.browser.wait(lambda: self.browser.js('return document.readyState')
+                                  == 'complete', 'the page')
+                shown = self.browser.js(
+                    "const e = document.getElementById('old-browser'); "
+                    "return e.offsetParent !== null && e.textContent")
+                if told:
+                    self.assertRegex(shown, r'Safari 15\.4, Firefox 115,\s+Chrome 100')
+                    self.assertTrue(self.browser.js(
+                        "return document.getElementById('file').disabled"))
+                else:
+                    self.assertFalse(shown)
+        self.browser.load(self.url)
 
 
 class HostedPage(PageCase):
@@ -389,8 +423,12 @@ class HostedPage(PageCase):
         self.assertEqual(self.browser.report(), native_report(path))
         loaded = self.browser.js(
             "return performance.getEntriesByType('resource').map((e) => e.name)")
-        origin = self.url.rsplit('/', 1)[0]
-        self.assertEqual(sorted(loaded), [origin + '/permatool.js', origin + '/permatool.wasm'])
+        origin = self.url.rsplit('/', 1)[0] + '/'
+        # The module, and whatever of the files it is installed by the browser asks for.
+        self.assertLessEqual({origin + 'permatool.js', origin + 'permatool.wasm'}, set(loaded))
+        own = ('permatool.js', 'permatool.wasm', 'sw.js', 'manifest.webmanifest',
+               'icon-192.png', 'icon-512.png')
+        self.assertLessEqual(set(loaded), {origin + name for name in own})
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -407,17 +445,23 @@ def main():
     parser.add_argument('--dir', required=True, help='the built page')
     parser.add_argument('--seeds', required=True)
     parser.add_argument('--permatool', required=True, help='the native permatool')
+    parser.add_argument('--engine', choices=ENGINES, default='chromium')
     ARGS, rest = parser.parse_known_args()
     for name in ('dir', 'seeds', 'permatool'):
         setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
     if not os.access(ARGS.permatool, os.X_OK):
         sys.exit('page_test: no native permatool at %s: build the default preset first, or '
                  'set PAGE_PERMATOOL' % ARGS.permatool)
-    PageCase.browser = Browser()
+    lacking = missing(ARGS.engine)
+    if lacking:
+        installed.absent('the %s engine' % ARGS.engine, lacking)
+    PageCase.browser = Browser(ARGS.engine)
     try:
-        unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+        run = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False).result
     finally:
         PageCase.browser.close()
+    installed.list_skips(ARGS.engine, run)
+    sys.exit(not run.wasSuccessful())
 
 
 if __name__ == '__main__':
