@@ -15,12 +15,12 @@ std::string Reason(int code) {
 }
 
 // A name beside the file read, as messages show it.
-std::string Shown(const ImageFile& file, const char* name) {
+std::string ShownBeside(const ImageFile& file, const char* name) {
     return DisplayPath(PathBeside(file, name));
 }
 
 std::string StepReason(const ImageFile& file, const file_replace::Error& error) {
-    const std::string backup = Shown(file, file.target.backup);
+    const std::string backup = ShownBeside(file, file.target.backup);
     const int code = error.code;
     switch (error.step) {
         case Step::kNone:
@@ -33,7 +33,7 @@ std::string StepReason(const ImageFile& file, const file_replace::Error& error) 
             return code != 0 ? Reason(code) : "changed while it was read";
         case Step::kLock:
             return "cannot lock it: " +
-                   (code != 0 ? Reason(code) : Shown(file, error.name) + " is in the way");
+                   (code != 0 ? Reason(code) : ShownBeside(file, error.name) + " is in the way");
         case Step::kBusy:
             return "busy: another run is changing it; try again later";
         case Step::kBackupIsFile:
@@ -41,7 +41,7 @@ std::string StepReason(const ImageFile& file, const file_replace::Error& error) 
         case Step::kBackupOpen:
             return backup + ": " + (code != 0 ? Reason(code) : "not a regular file");
         case Step::kNotYours:
-            return (error.name[0] != '\0' ? Shown(file, error.name) : "it") +
+            return (error.name[0] != '\0' ? ShownBeside(file, error.name) : "it") +
                    " is another user's, and in a sticky directory only its owner, the "
                    "directory's owner or root may replace it; nothing was written";
         case Step::kCreate:
@@ -70,12 +70,12 @@ std::string DescribeProblem(const std::string& path, const ImageFile& file,
     std::string line = DisplayPath(path) + ": " +
                        (problem.badSize ? SizeReason(problem.size) : StepReason(file, error));
     if (error.backupReplaced) {
-        line += "; " + Shown(file, file.target.backup) +
+        line += "; " + ShownBeside(file, file.target.backup) +
                 " now holds a copy of it, the older backup is gone";
     }
     if (error.leftCode != 0) {
-        line += "; " + Shown(file, error.name) +
-                (error.other[0] != '\0' ? " and " + Shown(file, error.other) : "") +
+        line += "; " + ShownBeside(file, error.name) +
+                (error.other[0] != '\0' ? " and " + ShownBeside(file, error.other) : "") +
                 " could not be removed (" + Reason(error.leftCode) + ")";
     }
     return line + DescribeStrays(error);
