@@ -677,6 +677,23 @@ TEST_F(WindowsLayer, APathPastMaxPathIsTakenOrSaidTooLong) {
     }
 }
 
+// What is no file on a disk (a pipe, reached by a name no device name check sees) is refused
+// before anything is read or written.
+TEST_F(WindowsLayer, WhatIsNoFileOnADiskIsRefused) {
+    const std::wstring pipe =
+        L"\\\\.\\pipe\\file_replace." + std::to_wstring(::GetCurrentProcessId());
+    for (const Access access : {Access::kRead, Access::kChange, Access::kOutput}) {
+        const HANDLE server = ::CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                                                 PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
+        ASSERT_NE(server, INVALID_HANDLE_VALUE);
+        Target target;
+        const Error error = file_replace::Open(fs::path(pipe).u8string().c_str(), access, &target);
+        ::CloseHandle(server);
+        EXPECT_EQ(error.step, Step::kNotRegular);
+        EXPECT_EQ(error.code, 0);
+    }
+}
+
 // A second name of the file is counted (permatool warns that it keeps the old bytes).
 TEST_F(WindowsLayer, TheFilesOtherNamesAreCounted) {
     Put("a.img", "original");
