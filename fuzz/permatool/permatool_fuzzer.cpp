@@ -26,6 +26,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "file_problem.h"
+#include "first_difference.h"
 #include "image_file.h"
 #include "image_memory.h"
 #include "image_reference.h"
@@ -37,6 +38,7 @@
 namespace {
 
 using namespace permatool_fuzz;
+using perma_fuzz::FirstDifference;
 using perma_model::Image;
 
 const char* gStep = "setup";  // what is being checked, for the message of a failure
@@ -140,10 +142,9 @@ void ExpectFile(const std::string& path, const Bytes* expected) {
     if (got.size() != expected->size()) {
         Fail("%s has %zu bytes, expected %zu", path.c_str(), got.size(), expected->size());
     }
-    const auto diff = std::mismatch(got.begin(), got.end(), expected->begin());
-    if (diff.first != got.end()) {
-        Fail("%s byte %td is %d, expected %d", path.c_str(), diff.first - got.begin(), *diff.first,
-             *diff.second);
+    const std::size_t k = FirstDifference(got.data(), expected->data(), got.size());
+    if (k < got.size()) {
+        Fail("%s byte %zu is %d, expected %d", path.c_str(), k, got[k], (*expected)[k]);
     }
 }
 
@@ -182,14 +183,27 @@ void Scribble() {
     std::memcpy(gBackupMemory, gScribbled.data(), sizeof gBackupMemory);
 }
 
-// Backup memory as scribbled, but for the window holding `image` when one is given.
+// Backup memory as scribbled, but for the window holding `image` when one is given. Compared
+// a range at a time: byte by byte, the 64 KiB were a third of the fuzzer's time.
 void ExpectMemory(const std::uint8_t* image) {
-    for (std::size_t k = 0; k < sizeof gBackupMemory; ++k) {
-        const bool inWindow = k >= kDumpImageAt && k < kDumpImageAt + kImageSize;
-        const int want = image != nullptr && inWindow ? image[k - kDumpImageAt] : gScribbled[k];
-        if (gBackupMemory[k] != want) {
-            Fail("backup memory byte 0x%04zX is %d, expected %d%s", k, gBackupMemory[k], want,
-                 inWindow ? " (image)" : " (outside the image)");
+    constexpr std::size_t kAfterImage = kDumpImageAt + kImageSize;
+    const struct {
+        std::size_t at, size;
+        const std::uint8_t* want;
+        const char* what;
+    } ranges[] = {
+        {0, kDumpImageAt, gScribbled.data(), "outside the image"},
+        {kDumpImageAt, kImageSize, image != nullptr ? image : gScribbled.data() + kDumpImageAt,
+         "image"},
+        {kAfterImage, sizeof gBackupMemory - kAfterImage, gScribbled.data() + kAfterImage,
+         "outside the image"},
+    };
+    for (const auto& range : ranges) {
+        const std::uint8_t* got = gBackupMemory + range.at;
+        const std::size_t k = FirstDifference(got, range.want, range.size);
+        if (k < range.size) {
+            Fail("backup memory byte 0x%04zX is %d, expected %d (%s)", range.at + k, got[k],
+                 range.want[k], range.what);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backup_tap.h"
+#include "first_difference.h"
 #include "perma.h"
 #include "perma_cases.h"
 #include "perma_model.h"
@@ -100,14 +101,8 @@ int MemoryDrift() {
 
 // The first byte in which the image differs from the reference, or -1.
 int FirstDifference(const std::uint8_t* image, const Image& ref) {
-    if (std::memcmp(image, ref.byte, kImageSize) == 0) {
-        return -1;
-    }
-    int k = 0;
-    while (image[k] == ref.byte[k]) {
-        ++k;
-    }
-    return k;
+    const std::size_t k = perma_fuzz::FirstDifference(image, ref.byte, kImageSize);
+    return k < kImageSize ? static_cast<int>(k) : -1;
 }
 
 std::vector<Store> StoresOfWrite(const Image& ref, int offset, int width, int value) {
@@ -141,7 +136,9 @@ void Land(Image& ref, std::size_t n) {
 // ascending data bytes, each followed by the checksum that keeps the drift of the moment.
 // Applies what landed to the reference. A store after a power cut never happens on the
 // device: the tap drops it, and its value (worked out for an image the lost stores did not
-// leave) is no part of the behaviour.
+// leave) is no part of the behaviour. The reference's data sum is summed once, after the
+// zeroing, and then moved by each store that lands: summing it again for each of the
+// factory writes was most of the fuzzer's time.
 void CheckDefaults(Image& ref) {
     const std::vector<Store>& got = gLog.stores;
     std::size_t n = 0;
@@ -151,16 +148,23 @@ void CheckDefaults(Image& ref) {
         }
         Land(ref, n);
     }
+    int dataSum = ref.DataSum();
+    auto land = [&](std::size_t at) {
+        if (gLog.Lands(at) && got[at].offset != kChecksumOffset) {
+            dataSum += got[at].value - ref.byte[got[at].offset];
+        }
+        Land(ref, at);
+    };
     while (n < got.size()) {
-        const int drift = ref.Drift();
-        int intendedSum = ref.DataSum();  // as if every data store of this write landed
+        const int drift = (ref.Checksum() - dataSum) & 0xFF;
+        int intendedSum = dataSum;  // as if every data store of this write landed
         int width = 0;
         for (; n < got.size() && got[n].offset != kChecksumOffset; ++n, ++width) {
             if (width == 2 || (width == 1 && got[n].offset != got[n - 1].offset + 1)) {
                 Fail("store %zu at %d is not part of a one- or two-byte write", n, got[n].offset);
             }
             intendedSum += got[n].value - ref.byte[got[n].offset];
-            Land(ref, n);
+            land(n);
         }
         if (width == 0 || n == got.size()) {
             Fail("store %zu: a checksum store without data, or data without a checksum", n);
@@ -169,7 +173,7 @@ void CheckDefaults(Image& ref) {
         if (gLog.Lands(n) && got[n].value != checksum) {
             Fail("checksum store %zu is %d, expected %d", n, got[n].value, checksum);
         }
-        Land(ref, n);
+        land(n);
         ++n;
     }
     if (gLog.AllLanded()) {
