@@ -85,11 +85,12 @@ class Browser:
         return outcome.get('value')
 
     def js(self, script, *args):
-        """Runs `script` with `args` as its `arguments`; returns its result, as JSON has it."""
-        return self._result(self.engine.evaluate(
-            '(() => { try { return JSON.stringify({value: (function () { %s }).apply(null, %s)}); }'
-            ' catch (e) { return JSON.stringify({error: %s}); } })()'
-            % (script, json.dumps(list(args)), THROWN)))
+        """Runs `script` with `args` as its `arguments`; returns its result, as JSON has it,
+        once settled where it is a promise, as WebDriver does."""
+        return self._result(self.engine.evaluate_async(
+            'new Promise((done) => done((function () { %s }).apply(null, %s))).then('
+            '(value) => JSON.stringify({value}), (e) => JSON.stringify({error: %s}))'
+            % (script, json.dumps(list(args)), THROWN), 30))
 
     def js_async(self, script, *args, seconds=30):
         """Runs `script` with `args` and a last argument to call with its result; waits for
@@ -114,6 +115,10 @@ class Browser:
     def visit(self, url):
         """Opens `url` without waiting for the page's module."""
         self.engine.navigate(url)
+
+    def reopen(self):
+        """Closes the page's tab and opens a new, empty one, at the first window size."""
+        self.engine.reopen()
 
     def load(self, url):
         self.engine.navigate(url)

@@ -25,8 +25,21 @@ class Engine:
         if os.geteuid() == 0:
             options.add_argument('--no-sandbox')
         self.driver = webdriver.Chrome(options=options, service=Service(CHROMEDRIVER))
+        self.downloads = downloads
+        self._save_downloads()
+
+    def _save_downloads(self):
         self.driver.execute_cdp_cmd('Page.setDownloadBehavior',
-                                    {'behavior': 'allow', 'downloadPath': downloads})
+                                    {'behavior': 'allow', 'downloadPath': self.downloads})
+
+    def reopen(self):
+        old = self.driver.current_window_handle
+        self.driver.switch_to.new_window('tab')
+        new = self.driver.current_window_handle
+        self.driver.switch_to.window(old)
+        self.driver.close()
+        self.driver.switch_to.window(new)
+        self._save_downloads()
 
     def close(self):
         self.driver.quit()

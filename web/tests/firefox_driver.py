@@ -47,6 +47,7 @@ class Engine:
             self.next_id = 0
             self.command('session.new', capabilities={})
             self.context = self.command('browsingContext.getTree')['contexts'][0]['context']
+            self.size = window
             self.window(*window, False)
         except BaseException:
             self.process.kill()
@@ -89,6 +90,12 @@ class Engine:
                 raise RuntimeError('%s: %s: %s' % (method, message.get('error'),
                                                    message.get('message')))
             return message['result']
+
+    def reopen(self):
+        old = self.context
+        self.context = self.command('browsingContext.create', type='tab')['context']
+        self.command('browsingContext.close', context=old)
+        self.window(*self.size, False)
 
     def idle(self, seconds):
         time.sleep(seconds)

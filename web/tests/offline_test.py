@@ -10,7 +10,8 @@ import sys
 import tempfile
 import unittest
 
-from browser import Browser
+import installed
+from browser import ENGINES, Browser, missing
 from host import Host
 
 ARGS = None
@@ -44,9 +45,8 @@ class OfflinePage(unittest.TestCase):
             shutil.copy(os.path.join(ARGS.dir, name), self.served)
         self.host = Host(self.served)
         self.addCleanup(lambda: self.host.stop())
-        self.browser = Browser()
+        self.browser = Browser(ARGS.engine)
         self.addCleanup(self.browser.close)
-        self.driver = self.browser.driver
 
     def kept(self):
         return self.browser.js_async(KEPT_NOW)
@@ -72,15 +72,18 @@ class OfflinePage(unittest.TestCase):
 
     def test_installable_and_works_with_no_server_and_no_network(self):
         self.first_visit()
-        manifest = self.driver.execute_cdp_cmd('Page.getAppManifest', {})
-        self.assertEqual(manifest['url'], self.host.url + 'manifest.webmanifest')
-        self.assertEqual(manifest['errors'], [])
-        self.assertEqual(self.driver.execute_cdp_cmd('Page.getInstallabilityErrors', {}),
-                         {'installabilityErrors': []})
+        with self.subTest('installable'):
+            driver = self.browser.driver
+            manifest = driver.execute_cdp_cmd('Page.getAppManifest', {})
+            self.assertEqual(manifest['url'], self.host.url + 'manifest.webmanifest')
+            self.assertEqual(manifest['errors'], [])
+            self.assertEqual(driver.execute_cdp_cmd('Page.getInstallabilityErrors', {}),
+                             {'installabilityErrors': []})
 
         self.host.stop()
-        self.browser.offline()
-        self.addCleanup(self.browser.offline, False)
+        with self.subTest('network off'):
+            self.browser.offline()
+            self.addCleanup(self.browser.offline, False)
         self.browser.load(self.host.url)
         self.assertTrue(self.browser.js('return navigator.serviceWorker.controller !== null'))
         self.check_an_image()
@@ -101,15 +104,15 @@ class OfflinePage(unittest.TestCase):
         # The open tab keeps the build it started with; once it is closed, the next visit
         # gets the new build, which is all that is kept.
         self.browser.load(self.host.url)
-        self.browser.wait(lambda: self.browser.js_async(
-            'navigator.serviceWorker.getRegistration().then('
-            '(r) => arguments[0](!!(r && (r.waiting || r.installing))))'), 'the new worker')
-        self.browser.visit('about:blank')
+        self.browser.wait(lambda: self.browser.js(
+            'return navigator.serviceWorker.getRegistration().then('
+            '(r) => !!(r && (r.waiting || r.installing)))'), 'the new worker')
+        self.browser.reopen()
         self.browser.load(self.host.url)
         self.browser.wait(lambda: self.kept() == new, 'the new build to replace the old')
         self.browser.load(self.host.url)
-        self.assertIn('<!-- the next build -->', self.browser.js_async(
-            "fetch('index.html').then((r) => r.text()).then(arguments[0])"))
+        self.assertIn('<!-- the next build -->', self.browser.js(
+            "return fetch('index.html').then((r) => r.text())"))
 
     def test_the_one_file_page_has_no_worker(self):
         with open(os.path.join(ARGS.dir, 'permatool.html')) as f:
@@ -126,10 +129,16 @@ def main():
     parser.add_argument('--permatool', required=True, help='the native permatool')
     parser.add_argument('--cmake', required=True, help='cmake, to make a next build\'s worker')
     parser.add_argument('--worker', required=True, help='the worker\'s sources')
+    parser.add_argument('--engine', choices=ENGINES, default='chromium')
     ARGS, rest = parser.parse_known_args()
     for name in ('dir', 'seeds', 'permatool', 'worker'):
         setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    lacking = missing(ARGS.engine)
+    if lacking:
+        installed.absent('the %s engine' % ARGS.engine, lacking)
+    run = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False).result
+    installed.list_skips(ARGS.engine, run)
+    sys.exit(not run.wasSuccessful())
 
 
 if __name__ == '__main__':

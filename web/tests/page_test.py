@@ -425,8 +425,8 @@ class HostedPage(PageCase):
         origin = self.url.rsplit('/', 1)[0] + '/'
         # The module, and whatever of the files it is installed by the browser asks for.
         self.assertLessEqual({origin + 'permatool.js', origin + 'permatool.wasm'}, set(loaded))
-        own = ('permatool.js', 'permatool.wasm', 'sw.js', 'manifest.webmanifest',
-               'icon-192.png', 'icon-512.png')
+        own = ('permatool.js', 'permatool.wasm', 'manifest.webmanifest', 'icon-192.png',
+               'icon-512.png', 'sw.js')
         self.assertLessEqual(set(loaded), {origin + name for name in own})
 
 
@@ -459,9 +459,7 @@ def main():
         run = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False).result
     finally:
         PageCase.browser.close()
-    # What this engine cannot do, by name: a skip must never read as a pass.
-    for test, reason in run.skipped:
-        print('skipped in %s: %s: %s' % (ARGS.engine, test.id(), reason))
+    installed.list_skips(ARGS.engine, run)
     sys.exit(not run.wasSuccessful())
 
 

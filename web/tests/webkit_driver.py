@@ -47,27 +47,36 @@ class Engine:
         os.environ['GDK_BACKEND'] = 'x11'
         from gi.repository import Gdk, GLib, Gtk, WebKit2
         self.Gdk, self.GLib, self.Gtk, self.WebKit2 = Gdk, GLib, Gtk, WebKit2
-        data = WebKit2.WebsiteDataManager(base_data_directory=os.path.join(profile, 'data'),
-                                          base_cache_directory=os.path.join(profile, 'cache'))
+        # Kept in memory: WebKit's processes write a profile on disk after the view is gone.
+        data = WebKit2.WebsiteDataManager.new_ephemeral()
         self.context = WebKit2.WebContext(website_data_manager=data)
+        self.size = window
+        self.downloads = downloads
+        self.finished = set()
+        self.chosen = None
+        self._open_view()
+        self.context.connect('download-started', self._download)
+
+    def _open_view(self):
+        WebKit2 = self.WebKit2
         self.view = WebKit2.WebView(web_context=self.context)
         settings = self.view.get_settings()
         settings.set_enable_write_console_messages_to_stdout(False)
         # Drawn by GTK into the X window, where a screenshot can read it.
         settings.set_hardware_acceleration_policy(WebKit2.HardwareAccelerationPolicy.NEVER)
-        self.toplevel = Gtk.Window()
+        self.toplevel = self.Gtk.Window()
         self.toplevel.add(self.view)
-        self.toplevel.set_default_size(*window)
+        self.toplevel.set_default_size(*self.size)
         self.toplevel.show_all()
-        self.downloads = downloads
-        self.finished = set()
-        self.chosen = None
         self.loaded = False
         self.view.connect('load-changed', self._load_changed)
         self.view.connect('run-file-chooser', self._choose)
         self.view.connect('script-dialog', self._answer)
-        self.context.connect('download-started', self._download)
         self.pump(lambda: self.view.get_window() is not None, 'the window')
+
+    def reopen(self):
+        self.toplevel.destroy()
+        self._open_view()
 
     def close(self):
         self.toplevel.destroy()
