@@ -56,10 +56,11 @@ function takeJson(at) {
   return value;
 }
 
-// permatool's command line `args` on `bytes`, the file named in args.
-function run(bytes, args) {
-  return withBytes(bytes, (b) =>
-    withText(args.join('\n'), (t) => takeResult(tool._page_call(b, bytes.length, t))));
+// permatool's command `args` (the command, its options and values, no FILE) on `bytes`, the
+// file named `name`: the name goes as data, never as a word of the command.
+function run(bytes, args, name = file.name) {
+  return withBytes(bytes, (b) => withText(name, (n) =>
+    withText(args.join('\n'), (t) => takeResult(tool._page_run(b, bytes.length, n, t)))));
 }
 
 function view(bytes, name) {
@@ -115,7 +116,7 @@ function el(tag, attrs, ...children) {
 function show(seen) {
   if (!seen) seen = view(file.bytes, file.name);
   $('image').hidden = false;
-  const check = run(file.bytes, ['check', file.name]);
+  const check = run(file.bytes, ['check']);
   $('verdict').textContent = check.out + check.err;
   $('verdict').className = seen.checksum.bad ? 'bad' : '';
   $('fix-words').textContent = seen.checksum.fixKeeps;
@@ -155,10 +156,10 @@ function setting(s, typed, locked) {
       error.hidden = false;
       return;
     }
-    change(['set', file.name, value.assignment], error);
+    change(['set', value.assignment], error);
   });
   factory.addEventListener('click', () =>
-    change(['set', file.name, s.name + '=' + s.factory], error));
+    change(['set', s.name + '=' + s.factory], error));
   return form;
 }
 
@@ -196,7 +197,7 @@ function csvRows(text) {
 }
 
 function showLog(seen) {
-  const rows = csvRows(run(file.bytes, ['log', '--csv', file.name]).out);
+  const rows = csvRows(run(file.bytes, ['log', '--csv']).out);
   const head = rows.shift();
   const table = $('log');
   table.textContent = '';
@@ -211,7 +212,7 @@ function showLog(seen) {
   });
   table.append(body);
   table.classList.toggle('show-unused', $('unused').checked);
-  const log = run(file.bytes, ['log', file.name]).out;
+  const log = run(file.bytes, ['log']).out;
   $('totals').textContent = log.slice(log.lastIndexOf('\n\n') + 2);
   drawChart(seen.records.filter((r) => r.inUse), head);
 }
@@ -331,7 +332,7 @@ function download(bytes, name, type) {
 
 function showReport() {
   const parts = [['check'], ['show'], ['log']].map((c) => {
-    const r = run(file.bytes, [...c, file.name]);
+    const r = run(file.bytes, c);
     return '$ permatool ' + c[0] + ' ' + file.name + '\n' + r.err + r.out;
   });
   $('report').value = parts.join('\n');
@@ -354,7 +355,7 @@ drop.addEventListener('drop', (e) => {
   $('drop').classList.remove('over');
   if (e.dataTransfer.files.length) open(e.dataTransfer.files[0]);
 });
-$('fix').addEventListener('click', () => change(['fix', file.name]));
+$('fix').addEventListener('click', () => change(['fix']));
 $('reset').addEventListener('click', () => {
   const seen = view(file.bytes, file.name);
   $('confirm-text').textContent = seen.checksum.resetErases;
@@ -363,7 +364,7 @@ $('reset').addEventListener('click', () => {
 });
 $('confirm-yes').addEventListener('click', () => {
   $('confirm').close();
-  change(['reset', file.name]);
+  change(['reset']);
 });
 $('confirm-no').addEventListener('click', () => $('confirm').close());
 $('unused').addEventListener('change', (e) =>
@@ -376,7 +377,7 @@ $('download').addEventListener('click', () => {
 $('csv').addEventListener('click', () => {
   const dot = file.name.lastIndexOf('.');
   const base = dot > 0 ? file.name.slice(0, dot) : file.name;
-  download(new TextEncoder().encode(run(file.bytes, ['log', '--csv', file.name]).out),
+  download(new TextEncoder().encode(run(file.bytes, ['log', '--csv']).out),
     base + '-log.csv', 'text/csv');
 });
 $('copy').addEventListener('click', () => {
