@@ -32,6 +32,14 @@ def missing(engine):
     return lacking and 'no %s (Debian: %s)' % (', '.join(lacking), PACKAGES[engine])
 
 
+class Keys:
+    """WebDriver's codes of the keys the tests press, as selenium names them."""
+    TAB = '\ue004'
+    ENTER = '\ue007'
+    ESCAPE = '\ue00c'
+    CONTROL = '\ue009'
+
+
 class ScriptError(AssertionError):
     """A script run in the page threw."""
 
@@ -125,10 +133,10 @@ class Browser:
         self.wait(lambda: self.js('return document.body.dataset.ready') == 'yes',
                   'the module to load')
 
-    def pick(self, path):
+    def pick(self, path, picker='file'):
         """Opens `path` through the page's file picker."""
         self.js("document.body.dataset.ready = 'picking'")
-        self.engine.choose_file('#file', path)
+        self.engine.choose_file('#' + picker, path)
         self.wait(lambda: self.js('return document.body.dataset.ready') == 'result',
                   'the page to read ' + path)
 
@@ -157,6 +165,10 @@ class Browser:
         """Clicks the element `selector` finds, as a pilot's mouse or finger does where the
         engine lets a test do so."""
         self.engine.click(selector)
+
+    def press(self, keys):
+        """Types `keys` into whatever has the focus, as type does."""
+        self.engine.type(None, keys)
 
     def type(self, selector, keys):
         """Focuses `selector` and types `keys` as a keyboard does; WebDriver's key codes in it
@@ -195,3 +207,17 @@ class Browser:
             data = f.read()
         os.remove(path)
         return data
+
+    def pick_into(self, picker, path):
+        """Gives `path` to the page's file input `picker`, as pick does to the first."""
+        self.pick(path, picker)
+
+    def downloaded_only(self):
+        """The name and bytes of the one finished download, whatever the browser named it."""
+        def done():
+            names = os.listdir(self.downloads)
+            return (len(names) == 1 and
+                    self.engine.download_finished(os.path.join(self.downloads, names[0])) and
+                    names[0])
+        name = self.wait(done, 'one download')
+        return name, self.downloaded(name)

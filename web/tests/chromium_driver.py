@@ -68,7 +68,9 @@ class Engine:
         self.element(selector).click()
 
     def type(self, selector, keys):
-        self.element(selector).send_keys(keys)
+        target = self.driver.switch_to.active_element if selector is None else \
+            self.element(selector)
+        target.send_keys(keys)
 
     def window(self, width, height, phone):
         if phone:
@@ -95,4 +97,6 @@ class Engine:
         return True
 
     def download_finished(self, path):
-        return os.path.exists(path) and not os.path.exists(path + '.crdownload')
+        # Chromium writes NAME.crdownload and renames it NAME when done.
+        return (not path.endswith('.crdownload') and os.path.exists(path) and
+                not os.path.exists(path + '.crdownload'))

@@ -148,9 +148,10 @@ class Engine:
                                    {'type': 'pointerUp', 'button': 0}]})
 
     def type(self, selector, keys):
-        self.command('script.callFunction', target={'context': self.context},
-                     awaitPromise=False, arguments=[{'type': 'string', 'value': selector}],
-                     functionDeclaration='(s) => { document.querySelector(s).focus(); }')
+        if selector is not None:
+            self.command('script.callFunction', target={'context': self.context},
+                         awaitPromise=False, arguments=[{'type': 'string', 'value': selector}],
+                         functionDeclaration='(s) => { document.querySelector(s).focus(); }')
         actions, held = [], []
         for key in keys:
             actions.append({'type': 'keyDown', 'value': key})
@@ -180,4 +181,5 @@ class Engine:
 
     def download_finished(self, path):
         # Firefox writes NAME.part and puts NAME in its place when done.
-        return os.path.exists(path) and not os.path.exists(path + '.part')
+        return (not path.endswith('.part') and os.path.exists(path) and
+                not os.path.exists(path + '.part'))

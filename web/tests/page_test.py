@@ -426,8 +426,8 @@ class HostedPage(PageCase):
         origin = self.url.rsplit('/', 1)[0] + '/'
         # The module, and whatever of the files it is installed by the browser asks for.
         self.assertLessEqual({origin + 'permatool.js', origin + 'permatool.wasm'}, set(loaded))
-        own = ('permatool.js', 'permatool.wasm', 'manifest.webmanifest', 'icon-192.png',
-               'icon-512.png', 'sw.js')
+        own = ('permatool.js', 'permatool.wasm', 'sw.js', 'manifest.webmanifest',
+               'icon-192.png', 'icon-512.png')
         self.assertLessEqual(set(loaded), {origin + name for name in own})
 
 

@@ -211,7 +211,8 @@ class Engine:
         self._settle('the click on ' + selector)
 
     def type(self, selector, keys):
-        self.evaluate('document.querySelector(%s).focus()' % json.dumps(selector))
+        if selector is not None:
+            self.evaluate('document.querySelector(%s).focus()' % json.dumps(selector))
         Gdk = self.Gdk
         window = self.view.get_window()
         keymap = Gdk.Keymap.get_for_display(Gdk.Display.get_default())
@@ -232,7 +233,7 @@ class Engine:
                     k.hardware_keycode, k.group = entries[0].keycode, entries[0].group
             for kind in (Gdk.EventType.KEY_PRESS, Gdk.EventType.KEY_RELEASE):
                 self._send(kind, fill)
-        self._settle('the keys typed into ' + selector)
+        self._settle('the keys typed into ' + (selector or 'the focus'))
 
     def window(self, width, height, phone):
         self.toplevel.resize(width, height)
