@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Writes OUTPUT from page.html, its style and script, and the module: inline from MODULE_JS
-# (the page that opens from disk), or loaded from MODULE_SRC beside it (the hosted page,
-# which also names its manifest and starts its service worker, to be kept for offline use).
+# with its wasm from WASM_TEXT (the page that opens from disk), or loaded from MODULE_SRC
+# beside it (the hosted page, which also names its manifest and starts its service worker,
+# to be kept for offline use).
 # The page's policy lets it load nothing but its own files.
 file(READ ${SOURCE_DIR}/page.html page)
 file(READ ${SOURCE_DIR}/page.css style)
@@ -10,10 +11,19 @@ if(DEFINED MODULE_JS)
     file(READ ${MODULE_JS} module)
     # A script element ends at the first "</script" in it, wherever that is.
     string(REPLACE "</script" "<\\/script" module "${module}")
-    set(module "<script>\n${module}</script>")
+    file(READ ${WASM_TEXT} wasm)
+    # The module is handed its wasm's bytes, so it fetches nothing.
+    set(module "<script>\n${module}
+{
+  const text = ${wasm};
+  const wasmBinary = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) wasmBinary[i] = text.charCodeAt(i);
+  const made = createPermatool;
+  createPermatool = (settings) => made(Object.assign({wasmBinary}, settings));
+}
+</script>")
     set(sources "'unsafe-inline'")
-    # The module decodes its wasm from a data: URL.
-    set(connect "data:")
+    set(connect "'none'")
     set(head "")
     set(images "data:")
     set(kept "")

@@ -52,6 +52,8 @@ target.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, cancelable: 
 
 
 def sizes(directory):
+    """Prints each form's files and total, raw and gzipped; returns the totals gzipped."""
+    totals = {}
     for form, names in FORMS.items():
         raw = packed = 0
         for name in names:
@@ -63,6 +65,8 @@ def sizes(directory):
             print('%-15s %-15s %8d bytes  %7d gzipped' % (form, name, len(data), z))
         print('%-15s %-15s %8d bytes  %7d gzipped (%.1f KiB)' %
               (form, 'total', raw, packed, packed / 1024))
+        totals[form] = packed
+    return totals
 
 
 def ratios_row(what, page, floor):
@@ -115,9 +119,15 @@ def drops(browser, page_url, seeds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--dir', required=True)
-    parser.add_argument('--seeds', required=True)
+    parser.add_argument('--seeds')
+    parser.add_argument('--size-limit-kib', type=float,
+                        help='only the sizes: fail if the one-file page is past this, gzipped')
     args = parser.parse_args()
-    sizes(args.dir)
+    packed = sizes(args.dir)['self-contained']
+    if args.size_limit_kib is not None:
+        limit = args.size_limit_kib * 1024
+        print('the one-file page, gzipped: %d bytes of at most %d' % (packed, limit))
+        sys.exit(0 if packed <= limit else 1)
     page_url = 'file://' + os.path.join(os.path.abspath(args.dir), 'permatool.html')
     browser = Browser()
     try:

@@ -111,8 +111,8 @@ class OfflinePage(unittest.TestCase):
         self.browser.load(self.host.url)
         self.browser.wait(lambda: self.kept() == new, 'the new build to replace the old')
         self.browser.load(self.host.url)
-        self.assertIn('<!-- the next build -->', self.browser.js_async(
-            "fetch('index.html').then((r) => r.text()).then(arguments[0])"))
+        self.assertIn('<!-- the next build -->', self.browser.js(
+            "return fetch('index.html').then((r) => r.text())"))
 
     def test_the_one_file_page_has_no_worker(self):
         with open(os.path.join(ARGS.dir, 'permatool.html')) as f:
