@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -420,7 +421,8 @@ int BestRecord(const Image& image, const perma_cases::Field& field) {
 
 // The table's totals over the records in use: how many of the fifty, the sum of their
 // durations as hours, minutes and seconds, then, when any is in use, the highest maximum
-// altitude in metres and the strongest climb and sink in m/s, each with its record.
+// altitude in metres and the strongest climb and sink in m/s, each with its record; then a
+// line a year: its flights and their time in the air.
 void CheckTotals(const std::vector<NumberLine>& lines, std::size_t first, const Image& image) {
     using perma_cases::Field;
     using perma_cases::kFieldFHrs;
@@ -430,26 +432,43 @@ void CheckTotals(const std::vector<NumberLine>& lines, std::size_t first, const 
     using perma_cases::kFieldMaxCRCm;
     using perma_cases::kFieldMaxSRCm;
     using perma_cases::kFields;
+    using perma_cases::kFieldYear;
     constexpr long kSecsPerMin = 60, kSecsPerHour = 3600;
+    const auto hms = [](long secs) {
+        return std::vector<int>{static_cast<int>(secs / kSecsPerHour),
+                                static_cast<int>(secs / kSecsPerMin % kSecsPerMin),
+                                static_cast<int>(secs % kSecsPerMin)};
+    };
     int inUse = 0;
     long secs = 0;
+    // Flights and seconds in the air by the year byte as stored, in ascending order.
+    std::map<int, std::pair<int, long>> years;
     for (int i = 0; i < kRecordCount; ++i) {
         if (!image.Unused(i)) {
+            const long flight = image.ReadField(i, kFields[kFieldFHrs]) * kSecsPerHour +
+                                image.ReadField(i, kFields[kFieldFMin]) * kSecsPerMin +
+                                image.ReadField(i, kFields[kFieldFSec]);
             ++inUse;
-            secs += image.ReadField(i, kFields[kFieldFHrs]) * kSecsPerHour +
-                    image.ReadField(i, kFields[kFieldFMin]) * kSecsPerMin +
-                    image.ReadField(i, kFields[kFieldFSec]);
+            secs += flight;
+            std::pair<int, long>& year = years[image.ReadField(i, kFields[kFieldYear])];
+            ++year.first;
+            year.second += flight;
         }
     }
     // A best of no record shows no number.
     const std::size_t bests = inUse > 0 ? 3 : 0;
-    Expect(lines.size() == first + 2 + bests, "not the totals after the records",
+    Expect(lines.size() == first + 2 + bests + years.size(), "not the totals after the records",
            lines.back().text);
     ExpectNumbers("records in use", lines[first], {inUse, kRecordCount});
-    ExpectNumbers(
-        "time in the air", lines[first + 1],
-        {static_cast<int>(secs / kSecsPerHour), static_cast<int>(secs / kSecsPerMin % kSecsPerMin),
-         static_cast<int>(secs % kSecsPerMin)});
+    ExpectNumbers("time in the air", lines[first + 1], hms(secs));
+    std::size_t at = first + 2 + bests;
+    for (const auto& [year, flights] : years) {
+        std::vector<int> want = {year, flights.first};
+        for (int n : hms(flights.second)) {
+            want.push_back(n);
+        }
+        ExpectNumbers("a year's flights", lines[at++], want);
+    }
     if (inUse == 0) {
         return;
     }
@@ -627,15 +646,35 @@ int InUse(const Image& image) {
     return inUse;
 }
 
-// check: the checksum; on a bad one, then the sum fix would set and the fifty records
-// reset would erase, with those in use.
+// check: the checksum; a line for each setting stored outside its read range, with its
+// byte and the range (then what the instrument reads, in the pilot's unit); on a bad
+// checksum, then the sum fix would set and the fifty records reset would erase, with those
+// in use.
 void CheckCheck(const std::string& text, const Image& image) {
     const std::vector<NumberLine> lines = NumberLines(text, "\n");
-    Expect(lines.size() == (image.Bad() ? 3u : 1u), "not the checksum and the repairs", text);
+    std::vector<std::vector<int>> outside;
+    for (const perma_cases::Setting& setting : perma_cases::kSettings) {
+        const int stored = image.byte[setting.offset];
+        if (stored != image.ReadSetting(setting)) {
+            outside.push_back({stored, setting.lo, setting.hi});
+        }
+    }
+    Expect(lines.size() == 1 + outside.size() + (image.Bad() ? 2u : 0u),
+           "not the checksum, the settings outside their ranges and the repairs", text);
     ExpectNumbers("checksum", lines[0], ChecksumNumbers(image));
+    for (std::size_t k = 0; k < outside.size(); ++k) {
+        NumberLine line = lines[1 + k];
+        line.numbers.resize(std::min(line.numbers.size(), outside[k].size()));
+        ExpectNumbers("a setting outside its range", line, outside[k]);
+    }
     if (image.Bad()) {
-        ExpectNumbers("what fix sets", lines[1], {image.DataSum()});
-        ExpectNumbers("what reset erases", lines[2], {kRecordCount, InUse(image)});
+        const std::size_t repairs = 1 + outside.size();
+        ExpectNumbers("what fix sets", lines[repairs], {image.DataSum()});
+        // With none in use, only the fifty are counted.
+        const int inUse = InUse(image);
+        ExpectNumbers(
+            "what reset erases", lines[repairs + 1],
+            inUse > 0 ? std::vector<int>{kRecordCount, inUse} : std::vector<int>{kRecordCount});
     }
 }
 
