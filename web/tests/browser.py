@@ -99,3 +99,18 @@ class Browser:
             data = f.read()
         os.remove(path)
         return data
+
+    def pick_into(self, picker, path):
+        """Gives `path` to the page's file input `picker`, as pick does to the first."""
+        self.js("document.body.dataset.ready = 'picking'")
+        self.driver.find_element('id', picker).send_keys(path)
+        self.wait(lambda: self.js('return document.body.dataset.ready') == 'result',
+                  'the page to read ' + path)
+
+    def downloaded_only(self):
+        """The name and bytes of the one finished download, whatever the browser named it."""
+        def done():
+            names = os.listdir(self.downloads)
+            return len(names) == 1 and not names[0].endswith('.crdownload') and names[0]
+        name = self.wait(done, 'one download')
+        return name, self.downloaded(name)

@@ -4,11 +4,16 @@ import argparse
 import functools
 import http.server
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
+
+from selenium.webdriver.common.keys import Keys
 
 from browser import Browser
 
@@ -51,29 +56,63 @@ def logbook(bad=False, sink=None):
     return with_checksum(image, bad)
 
 
-def native(args, path):
-    """permatool `args` on `path`, run beside it so that its words name the file as the page
-    does: (status, stdout, stderr, bytes of the file afterwards)."""
-    result = subprocess.run([ARGS.permatool] + args[:1] + [os.path.basename(path)] + args[1:],
+def image(settings=None, flights=None, bad=False):
+    """The factory image with `settings` (bytes from offset 0) and `flights`: {record: (date
+    (y, m, d), duration (h, m, s), time of day (h, m), launch, max, lz, climb, sink)}."""
+    data = bytearray(seed('factory'))
+    if settings is not None:
+        data[:len(settings)] = bytes(settings)
+    for i, (date, duration, logged, *words) in (flights or {}).items():
+        at = RECORD_BASE + RECORD_SIZE * i
+        data[at:at + 8] = bytes(date + duration + logged)
+        for offset, value in zip(sorted(WORDS.values()), words):
+            data[at + offset:at + offset + 2] = value.to_bytes(2, 'little')
+    return with_checksum(data, bad)
+
+
+# Every setting outside its read range: table, sink, window, record, filter.
+OUT_OF_RANGE = (45, 30, 0, 60, 20)
+
+
+def season():
+    """A dozen flights over two years, records 2 to 13, the last one in use past every axis
+    but the rates."""
+    flights = {}
+    for n in range(12):
+        year, month = (25, 4 + n) if n < 6 else (26, n - 2)
+        flights[2 + n] = ((year, month, 3 + 2 * n), (n % 3, 7 * n % 60, 59 - n), (9 + n, 5 * n),
+                          1100 + 37 * n, 1500 + 211 * n * n // 3, 400 + 11 * n, 80 + 29 * n,
+                          95 + 31 * n)
+    return image(flights=flights)
+
+
+def native(args, path, options=()):
+    """permatool `args` on `path` with `options` before it, run beside it so that its words
+    name the file as the page does: (status, stdout, stderr, bytes of the file afterwards)."""
+    result = subprocess.run([ARGS.permatool] + args[:1] + list(options) +
+                            ['--', os.path.basename(path)] + args[1:],
                             cwd=os.path.dirname(path), capture_output=True)
     with open(path, 'rb') as f:
         after = f.read()
     return result.returncode, result.stdout.decode(), result.stderr.decode(), after
 
 
-def native_report(path):
+def native_report(path, options=()):
     parts = []
     for command in ('check', 'show', 'log'):
-        _, out, err, _ = native([command], path)
+        _, out, err, _ = native([command], path, options)
         parts.append('$ permatool %s %s\n%s%s' % (command, os.path.basename(path), err, out))
     return '\n'.join(parts)
 
 
 class Files:
-    """Files the tests make, in a folder of their own."""
+    """Files the tests make, in a folder of their own that goes with them."""
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix='page-files-')
+
+    def remove(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
 
     def write(self, name, data):
         path = os.path.join(self.dir, name)
@@ -82,14 +121,21 @@ class Files:
         return path
 
 
+DESKTOP = {'width': 1280, 'height': 800, 'deviceScaleFactor': 1, 'mobile': False}
+PHONE = {'width': 360, 'height': 640, 'deviceScaleFactor': 2, 'mobile': True}
+
+
 class PageCase(unittest.TestCase):
     browser = None
+    screen = DESKTOP
 
     @classmethod
     def setUpClass(cls):
         cls.files = Files()
+        cls.addClassCleanup(cls.files.remove)
 
     def setUp(self):
+        self.browser.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', self.screen)
         self.browser.load(self.url)
         self.addCleanup(self.leave)
 
@@ -368,6 +414,190 @@ class SelfContainedPage(PageCase):
               .filter((e) => !scroll.contains(e) && e.getBoundingClientRect().right > 360.5)
               .map((e) => e.tagName + '#' + e.id)''')
         self.assertEqual(wide, [])
+
+
+# File names a file system allows, each once a fault of the page's.
+NAMES = [('newline', 'n.img\nrecord=3'), ('option after a newline', 'flight.img\n--csv'),
+         ('255 bytes', '\u00fc' * 125 + 'a.img'), ('an option', '--help'),
+         ('non-ASCII', 'Flug \u00fcber die Alpen.sav'), ('spaces', ' my  flight .img'),
+         ('no extension', 'flight')]
+# A download's name: the base, the date and time to the second, the original's extension.
+DATED = re.compile(r'^(.*)-(\d{4}-\d\d-\d\d-\d{6})(\.[^.]*)?$', re.S)
+DOWNLOAD_NAME_BYTES = 200
+
+
+class Names(PageCase):
+    """A file's name is data: it never becomes part of a command, and every download's name
+    fits, its date and extension kept."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.url = 'file://' + os.path.join(ARGS.dir, 'permatool.html')
+
+    def check_dated(self, name, original):
+        dated = DATED.match(name)
+        self.assertTrue(dated, name)
+        base, stamp, extension = dated.groups()
+        self.assertLessEqual(len(name.encode()), DOWNLOAD_NAME_BYTES)
+        dot = original.rfind('.')
+        self.assertEqual(extension or '', original[dot:] if dot > 0 else '')
+        self.assertTrue(original.startswith(base), (base, original))
+        made = time.mktime(time.strptime(stamp, '%Y-%m-%d-%H%M%S'))
+        self.assertLess(abs(time.time() - made), 60)
+
+    def test_any_name_opens_changes_and_downloads(self):
+        for what, name in NAMES:
+            with self.subTest(name=what):
+                self.browser.load(self.url)
+                path = self.files.write(name, logbook())
+                self.browser.drop(name, logbook())
+                self.assertEqual(self.browser.text('verdict'), native(['check'], path)[1])
+                self.assertEqual(self.browser.report(), native_report(path))
+                self.apply('sink', '1.00')
+                self.click('download')
+                note = self.browser.text('download-note')
+                self.assertRegex(note, 'started')
+                self.assertNotRegex(note, 'saved')
+                self.check_dated(note.split(': ', 1)[1], name)
+                _, data = self.browser.downloaded_only()
+                self.assertEqual(data, native(['set', 'sink=100'], path)[3])
+                self.click('csv')
+                csv_name, data = self.browser.downloaded_only()
+                self.assertEqual(data.decode(), native(['log', '--csv'], path)[1])
+
+
+class Questions(PageCase):
+    """No change is lost to a key or a second file: the page asks, the safe answer first."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.url = 'file://' + os.path.join(ARGS.dir, 'permatool.html')
+
+    def active(self):
+        return self.browser.js('return document.activeElement.id')
+
+    def dialog_open(self, dialog_id):
+        return self.browser.js('return document.getElementById(arguments[0]).open', dialog_id)
+
+    def press(self, key):
+        self.browser.driver.switch_to.active_element.send_keys(key)
+
+    def test_opening_another_file_asks_first(self):
+        second = self.files.write('second.img', seed('flights'))
+        # How the question is answered, and the file open after it.
+        cases = [(Keys.ESCAPE, 'first.img'), (Keys.ENTER, 'first.img'), (' ', 'first.img'),
+                 ('ask-keep', 'first.img'), ('ask-download', 'second.img'),
+                 ('ask-discard', 'second.img')]
+        for answer, after in cases:
+            with self.subTest(answer=answer):
+                self.browser.load(self.url)
+                self.open('first.img', logbook())
+                self.apply('record', '7')
+                changed = self.browser.js('return Array.from(file.bytes)')
+                self.browser.pick(second)
+                self.assertTrue(self.dialog_open('ask'))
+                self.assertEqual(self.active(), 'ask-keep')
+                self.assertIn('second.img', self.browser.text('ask-discard'))
+                if answer.startswith('ask-'):
+                    self.click(answer)
+                else:
+                    self.press(answer)
+                self.browser.wait(lambda: not self.dialog_open('ask'), 'the question to close')
+                self.browser.wait(lambda: self.browser.text('file-title') == after,
+                                  'the page to show ' + after)
+                if after == 'first.img':
+                    self.assertEqual(self.browser.js('return Array.from(file.bytes)'), changed)
+                    self.assertTrue(self.leaving_asks())
+                else:
+                    self.assertEqual(self.browser.report(), native_report(second))
+                if answer == 'ask-download':
+                    name, data = self.browser.downloaded_only()
+                    self.assertEqual(list(data), changed)
+                    self.assertIn(name, self.browser.text('download-note'))
+        # Nothing to lose: no question.
+        self.browser.load(self.url)
+        self.open('first.img', logbook())
+        self.browser.pick(second)
+        self.assertFalse(self.dialog_open('ask'))
+        self.assertEqual(self.browser.text('file-title'), 'second.img')
+
+    def test_reset_asks_and_no_key_erases(self):
+        self.open('log.img', logbook())
+        before = self.browser.js('return Array.from(file.bytes)')
+        for key in (Keys.ESCAPE, Keys.ENTER, ' '):
+            with self.subTest(key=key):
+                self.click('reset')
+                self.assertTrue(self.dialog_open('confirm'))
+                self.assertEqual(self.active(), 'confirm-no')
+                self.press(key)
+                self.browser.wait(lambda: not self.dialog_open('confirm'), 'the dialog to close')
+                self.assertEqual(self.browser.js('return Array.from(file.bytes)'), before)
+        self.click('reset')
+        self.click('confirm-yes')
+        self.assertNotEqual(self.browser.js('return Array.from(file.bytes)'), before)
+
+
+# What a phone asks of the page: text of 12 px and up, inputs of 16 px (a phone zooms into
+# smaller ones), controls of 44 x 44 px, and no sideways scroll of the page itself.
+LAYOUT_FAULTS = """
+    const seen = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+    const px = (e) => parseFloat(getComputedStyle(e).fontSize);
+    const name = (e) => e.tagName.toLowerCase() + (e.id ? '#' + e.id : '') +
+        (e.className && typeof e.className === 'string' ? '.' + e.className : '');
+    const faults = [];
+    const width = document.documentElement.clientWidth;
+    if (document.documentElement.scrollWidth > width) {
+      faults.push('page scrolls sideways: ' + document.documentElement.scrollWidth);
+    }
+    for (const e of document.querySelectorAll('body *')) {
+      if (!seen(e)) continue;
+      const text = [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+      if (text && px(e) < 12) faults.push(name(e) + ' text ' + px(e) + ' px');
+      if (e.matches('input, select, textarea') && px(e) < 16) {
+        faults.push(name(e) + ' input text ' + px(e) + ' px');
+      }
+      if (e.matches('button, input, select, [role=switch]')) {
+        const r = e.getBoundingClientRect();
+        if (r.width < 44 || r.height < 44) faults.push(name(e) + ' ' + r.width + 'x' + r.height);
+      }
+    }
+    return faults;"""
+
+
+class Screens(PageCase):
+    """Every state of the page at a desktop's and a phone's size."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.url = 'file://' + os.path.join(ARGS.dir, 'permatool.html')
+
+    def states(self):
+        """Walks the page through its states, yielding each one's name."""
+        yield 'no file'
+        self.open('sound.img', season())
+        self.click('unused')
+        yield 'sound'
+        self.open('bad.img', logbook(bad=True))
+        yield 'bad checksum'
+        self.open('range.img', image(OUT_OF_RANGE))
+        yield 'out of range'
+        self.browser.pick(self.files.write('photo.png', bytes(1200)))
+        yield 'refused file'
+        self.browser.pick_into('compare-file', self.files.write('other.img', seed('flights')))
+        yield 'compare'
+        self.click('reset')
+        yield 'dialog open'
+
+    def test_fits_a_phone_and_a_desktop(self):
+        for screen in (DESKTOP, PHONE):
+            self.browser.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', screen)
+            self.browser.load(self.url)
+            for state in self.states():
+                with self.subTest(width=screen['width'], state=state):
+                    self.assertEqual(self.browser.js(LAYOUT_FAULTS), [])
 
 
 class HostedPage(PageCase):
