@@ -14,9 +14,29 @@ int Refuse(const CommandLine& line, const ImageFile& file, const FileProblem& pr
     return BackupAsItWas(problem) ? kNothingWritten : kPartlyReplaced;
 }
 
+// diff reads both files before it says anything: any file it cannot read is an error.
+int RunDiffOnFiles(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    ImageFile file;
+    ImageFile other;
+    FileProblem problem = ReadImageFile(line.file, &file);
+    if (!problem.ok()) {
+        return Refuse(line, file, problem, err);
+    }
+    problem = ReadImageFile(line.other, &other);
+    if (!problem.ok()) {
+        CommandLine second = line;
+        second.file = line.other;
+        return Refuse(second, other, problem, err);
+    }
+    return Print(RunDiff(line, file.bytes, other.bytes), out, err);
+}
+
 }  // namespace
 
 int RunOnFile(const CommandLine& line, std::ostream& out, std::ostream& err) {
+    if (line.command == Command::kDiff) {
+        return RunDiffOnFiles(line, out, err);
+    }
     ImageFile file;
     FileProblem problem = ChangesFile(line.command) ? ReadImageFileForChange(line.file, &file)
                                                     : ReadImageFile(line.file, &file);

@@ -241,14 +241,15 @@ class SelfContainedPage(PageCase):
     def test_qnh_picks_the_nearest_table_and_the_lower_of_two(self):
         self.open('qnh.img', logbook())
         cases = [('1013.25', 20), ('1013.5', 20), ('1013.00', 19), ('1013', 19),
-                 ('1003.00', 0), ('1023.00', 39), ('1022.76', 39), ('1013.26', 20)]
+                 ('1003.00', 0), ('1023.00', 39), ('1022.76', 39), ('1013.26', 20),
+                 ('1013.255', 20)]
         for typed, table in cases:
             with self.subTest(qnh=typed):
                 self.apply('table', typed)
                 shown = self.setting_form('table').text
                 self.assertIn('table %d ' % table, shown)
                 self.assertEqual(self.browser.js('return file.bytes[0]'), table)
-        for typed in ('1002.99', '1023.01', '1013.255', 'abc', ''):
+        for typed in ('1002.99', '1023.01', 'abc', ''):
             with self.subTest(refused=typed):
                 before = self.browser.js('return Array.from(file.bytes)')
                 self.apply('table', typed)

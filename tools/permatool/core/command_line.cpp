@@ -28,6 +28,8 @@ constexpr CommandInfo kCommands[] = {
      "restore the factory values; keeps the original as FILE.bak"},
     {Command::kSet, "set", "FILE NAME=VALUE...",
      "change settings (NAME below); keeps the original as FILE.bak"},
+    {Command::kDiff, "diff", "FILE OTHER",
+     "the settings and the flights in use that differ: exit status 0 if none, 1 if some"},
     {Command::kHelp, "help", "[COMMAND]", "this help, or that of COMMAND"},
     {Command::kVersion, "version", "", "the version"},
 };
@@ -48,12 +50,15 @@ const char kOptions[] =
     "Options:\n"
     "  -h, --help  show this help (after a command: that command's) and exit\n"
     "  --version   show the version and exit\n"
+    "  --units U   metric (m, m/s, hPa) or imperial (ft, ft/min, inHg): the numbers of\n"
+    "              check, show, log, set and diff, and qnh= of set; CSV keeps the store's\n"
+    "              units (m, cm/s)\n"
     "  --          end of options: FILE may then start with '-'\n";
 
 const char kExitStatus[] =
     "Exit status:\n"
     "  0  done\n"
-    "  1  check: the checksum does not match\n"
+    "  1  check: the checksum does not match; diff: the images differ\n"
     "  2  nothing written: bad usage, FILE cannot be read or replaced, or set found its\n"
     "     checksum bad\n"
     "  3  fix, reset, set: FILE was replaced, but the report could not be written\n"
@@ -64,6 +69,8 @@ const char kExitStatus[] =
 constexpr std::size_t kGap = 2;
 // The store's field names are a word longer than the typed ones.
 constexpr std::size_t kNamesGap = kGap + 1;
+
+constexpr const char* kUnitsOption = "--units";
 
 // Longest digit string read as a number; longer ones are out of every range anyway.
 constexpr std::size_t kMaxDigits = 9;
@@ -131,17 +138,20 @@ std::string PilotHint(const Setting& setting, const std::string& name, const std
 }
 
 // qnh=VALUE: the table nearest to it.
-std::string ParseQnh(const std::string& text, Assignment* out) {
-    const std::string takes = std::string("; ") + kQnhName + " takes " + QnhRangeText();
-    long pa = 0;
-    if (!ParseQnhPa(text, &pa)) {
-        return std::string("set: ") + kQnhName + ": '" + text + "' is not hPa " +
-               AtMostDecimalsText(kPaPerHpa) + takes;
+std::string ParseQnh(const std::string& text, Units units, Assignment* out) {
+    const std::string takes = std::string("; ") + kQnhName + " takes " + QnhRangeText(units);
+    Exact pa{};
+    if (!ParseQnh(text, units, &pa)) {
+        return std::string("set: ") + kQnhName + ": '" + text + "' is not " + PressureUnit(units) +
+               " " + AtMostDecimalsText(kPaPerHpa) + takes;
     }
-    if (pa < LowestQnhPa() || pa > HighestQnhPa()) {
+    if (!QnhInRange(pa)) {
         return std::string("set: ") + kQnhName + ": " + text + " is out of range" + takes;
     }
-    *out = {&kSettings[kTableSetting], NearestTable(pa), pa};
+    long typed = 0;
+    ParseDecimal(text, kPaPerHpa, &typed);
+    *out = {&kSettings[kTableSetting], NearestTable(pa),
+            DecimalText(typed, kPaPerHpa) + " " + PressureUnit(units)};
     return "";
 }
 
@@ -158,12 +168,13 @@ std::string ParseValue(const Setting& setting, const std::string& name, const st
         return "set: " + name + ": " + text + " is out of range" + takes +
                PilotHint(setting, name, text);
     }
-    *out = {&setting, static_cast<int>(value)};
+    *out = {&setting, static_cast<int>(value), ""};
     return "";
 }
 
 // Reads set's NAME=VALUE arguments; the first thing wrong, or "" when all are right.
-std::string ParseAssignments(const std::vector<std::string>& args, std::vector<Assignment>* out) {
+std::string ParseAssignments(const std::vector<std::string>& args, Units units,
+                             std::vector<Assignment>* out) {
     if (args.empty()) {
         return "set: missing NAME=VALUE";
     }
@@ -180,7 +191,7 @@ std::string ParseAssignments(const std::vector<std::string>& args, std::vector<A
         }
         Assignment assignment{};
         const std::string error = setting == nullptr
-                                      ? ParseQnh(text, &assignment)
+                                      ? ParseQnh(text, units, &assignment)
                                       : ParseValue(*setting, name, text, &assignment);
         if (!error.empty()) {
             return error;
@@ -188,7 +199,7 @@ std::string ParseAssignments(const std::vector<std::string>& args, std::vector<A
         for (const Assignment& earlier : *out) {
             if (earlier.setting == assignment.setting) {
                 return "set: " + std::string(assignment.setting->name) + " given twice" +
-                       (earlier.qnhPa != 0 || assignment.qnhPa != 0
+                       (!earlier.qnhText.empty() || !assignment.qnhText.empty()
                             ? std::string(" (") + kQnhName + " sets it too)"
                             : "");
             }
@@ -226,8 +237,9 @@ std::string SettingsHelp() {
             "  " + Padded(row.names, namesWidth) + Padded(row.range, rangeWidth) + row.help + "\n";
     }
     return text +
-           "Values are in the store's units: sink=120 for 1.20 m/s. qnh takes hPa with at most\n"
-           "two decimals and sets the nearest table, of two equally near the lower one.\n";
+           "Values are in the store's units: sink=120 for 1.20 m/s. qnh takes hPa (inHg with\n"
+           "--units imperial) with at most two decimals and sets the nearest table, of two\n"
+           "equally near the lower one.\n";
 }
 
 // help [COMMAND]
@@ -293,6 +305,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             return line;
         } else if (arg == "--csv" && info->command == Command::kLog) {
             line.csv = true;
+        } else if (arg == kUnitsOption || arg.rfind(kUnitsOption + std::string("="), 0) == 0) {
+            const bool joined = arg != kUnitsOption;
+            if (!joined && k + 1 == args.size()) {
+                return Error(std::string(info->name) + ": " + kUnitsOption + " needs " +
+                             UnitsChoices());
+            }
+            const std::string choice =
+                joined ? arg.substr(std::string(kUnitsOption).size() + 1) : args[++k];
+            if (!ParseUnits(choice, &line.units)) {
+                return Error(std::string(info->name) + ": " + kUnitsOption + " takes " +
+                             UnitsChoices() + ", not '" + choice + "'");
+            }
         } else {
             return Error(std::string(info->name) + ": unknown option '" + arg + "'");
         }
@@ -301,11 +325,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         return Error(std::string(info->name) + ": missing FILE");
     }
     if (info->command == Command::kSet) {
-        const std::string error = ParseAssignments(
-            std::vector<std::string>(files.begin() + 1, files.end()), &line.assignments);
+        const std::string error =
+            ParseAssignments(std::vector<std::string>(files.begin() + 1, files.end()), line.units,
+                             &line.assignments);
         if (!error.empty()) {
             return Error(error);
         }
+    } else if (info->command == Command::kDiff) {
+        if (files.size() != 2) {
+            return Error(std::string(info->name) + ": two FILEs, got " +
+                         std::to_string(files.size()));
+        }
+        line.other = files[1];
     } else if (files.size() > 1) {
         return Error(std::string(info->name) + ": one FILE only, got " +
                      std::to_string(files.size()));

@@ -9,7 +9,7 @@
 
 namespace permatool {
 
-enum class Command { kNone, kCheck, kShow, kLog, kFix, kReset, kSet, kHelp, kVersion };
+enum class Command { kNone, kCheck, kShow, kLog, kFix, kReset, kSet, kDiff, kHelp, kVersion };
 
 // The commands that may replace FILE (and keep FILE.bak).
 inline bool ChangesFile(Command command) {
@@ -20,7 +20,9 @@ inline bool ChangesFile(Command command) {
 struct Assignment {
     const Setting* setting;
     int value;
-    long qnhPa = 0;  // the QNH typed for qnh=, which chose the table `value`; else 0
+    // The QNH typed for qnh=, which chose the table `value`, as it reads back ("1013.20 hPa",
+    // "29.90 inHg"); else "".
+    std::string qnhText;
 };
 
 struct CommandLine {
@@ -28,7 +30,9 @@ struct CommandLine {
     Action action = Action::kError;
     Command command = Command::kNone;  // for kHelp, that command's; kNone for the whole usage
     std::string file;
+    std::string other;  // for diff, the second FILE
     bool csv = false;
+    Units units = Units::kStored;         // --units: how numbers are shown, and qnh= typed
     std::vector<Assignment> assignments;  // for set, in the order given
     std::string error;                    // for kError: what is wrong, one line
 };

@@ -1,10 +1,11 @@
 #include "flight_log.h"
 
+#include "units.h"
+
 namespace permatool {
 namespace {
 
-constexpr long kSecsPerMin = 60;
-constexpr long kSecsPerHour = 3600;
+constexpr long kSecsPerHour = kSecsPerMin * kMinsPerHour;
 
 // Keeps in `*best` the first record with the largest value of `field`.
 void KeepFirstLargest(const std::vector<Flight>& flights, int i, Field field, int* best) {
@@ -65,13 +66,36 @@ LogTotals TotalsOf(const std::vector<Flight>& flights) {
             continue;
         }
         ++totals.inUse;
-        totals.airSecs +=
-            f[kFieldFHrs] * kSecsPerHour + f[kFieldFMin] * kSecsPerMin + f[kFieldFSec];
+        totals.airSecs += DurationSecs(f);
         KeepFirstLargest(flights, i, kFieldMaxAltM, &totals.highestRecord);
         KeepFirstLargest(flights, i, kFieldMaxCRCm, &totals.climbRecord);
         KeepFirstLargest(flights, i, kFieldMaxSRCm, &totals.sinkRecord);
     }
     return totals;
+}
+
+long DurationSecs(const Flight& flight) {
+    return flight[kFieldFHrs] * kSecsPerHour + flight[kFieldFMin] * kSecsPerMin +
+           flight[kFieldFSec];
+}
+
+std::vector<YearTotals> TotalsPerYear(const std::vector<Flight>& flights) {
+    std::array<YearTotals, perma_layout::kRecordFields[kFieldYear].hi + 1> byYear{};
+    for (const Flight& f : flights) {
+        if (!Unused(f)) {
+            YearTotals& year = byYear[f[kFieldYear]];
+            year.year = f[kFieldYear];
+            ++year.flights;
+            year.airSecs += DurationSecs(f);
+        }
+    }
+    std::vector<YearTotals> years;
+    for (const YearTotals& year : byYear) {
+        if (year.flights > 0) {
+            years.push_back(year);
+        }
+    }
+    return years;
 }
 
 }  // namespace permatool

@@ -55,4 +55,16 @@ struct LogTotals {
 
 LogTotals TotalsOf(const std::vector<Flight>& flights);
 
+// The flight's duration.
+long DurationSecs(const Flight& flight);
+
+// The records in use with one year byte, as stored: no epoch is added.
+struct YearTotals {
+    int year = 0;
+    int flights = 0;
+    long airSecs = 0;
+};
+// Ascending by the year byte; only years that have a flight in use.
+std::vector<YearTotals> TotalsPerYear(const std::vector<Flight>& flights);
+
 }  // namespace permatool

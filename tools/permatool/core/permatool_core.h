@@ -41,6 +41,9 @@ Result Run(const std::vector<std::string>& args, const Bytes& file);
 // The same for a command line already read (line.action == kRun, or help, version, error).
 Result Run(const CommandLine& line, const Bytes& file);
 
+// diff on FILE's bytes `file` and OTHER's `other` (Run gives diff no OTHER: it needs both).
+Result RunDiff(const CommandLine& line, const Bytes& file, const Bytes& other);
+
 // Whether a file of `size` bytes can hold the image: 909 bytes, the image alone, or a dump
 // of backup memory (17297 to 65536 bytes) with the image at 0x4004.
 bool HoldsImage(std::uint64_t size);

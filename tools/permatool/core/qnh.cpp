@@ -23,10 +23,14 @@ int TableQnhPa(int table) {
 }
 
 int NearestTable(long qnhPa) {
+    return NearestTable(Exact{qnhPa, 1});
+}
+
+int NearestTable(const Exact& pa) {
     // Steps above the first table, rounded half down: ceil((d - half) / step).
-    const long past = qnhPa - hypso::kPRefFirstPa - kHalfStepPa;
-    const long step = hypso::kPRefStepPa;
-    const long table = past >= 0 ? (past + step - 1) / step : -(-past / step);
+    const long long past = pa.numerator - (hypso::kPRefFirstPa + kHalfStepPa) * pa.denominator;
+    const long long step = hypso::kPRefStepPa * pa.denominator;
+    const long long table = past >= 0 ? (past + step - 1) / step : -(-past / step);
     return table < 0                    ? 0
            : table >= hypso::kNumTables ? hypso::kNumTables - 1
                                         : static_cast<int>(table);
@@ -40,8 +44,32 @@ std::string QnhText(long qnhPa) {
     return DecimalText(qnhPa, kPaPerHpa) + " hPa";
 }
 
-std::string QnhRangeText() {
-    return DecimalText(LowestQnhPa(), kPaPerHpa) + " to " + QnhText(HighestQnhPa());
+bool QnhInRange(const Exact& pa) {
+    return pa.numerator >= LowestQnhPa() * pa.denominator &&
+           pa.numerator <= HighestQnhPa() * pa.denominator;
+}
+
+bool ParseQnh(const std::string& text, Units units, Exact* pa) {
+    long scaled = 0;
+    if (!ParseDecimal(text, kPaPerHpa, &scaled)) {
+        return false;
+    }
+    // Two decimals of hPa are Pa; of inHg, hundredths.
+    *pa = PressurePaFromTyped({scaled, kPaPerHpa}, units);
+    return true;
+}
+
+std::string QnhRangeText(Units units) {
+    if (units != Units::kImperial) {
+        return DecimalText(LowestQnhPa(), kPaPerHpa) + " to " + QnhText(HighestQnhPa());
+    }
+    // Hundredths of inHg within the range: the lowest rounded up, the highest down.
+    const long long lo = 1LL * LowestQnhPa() * kPaPerHpa * kMilliPaPerPa;
+    const long long hi = 1LL * HighestQnhPa() * kPaPerHpa * kMilliPaPerPa;
+    const long loShown = static_cast<long>((lo + kMilliPaPerInHg - 1) / kMilliPaPerInHg);
+    const long hiShown = static_cast<long>(hi / kMilliPaPerInHg);
+    return DecimalText(loShown, kPaPerHpa) + " to " + DecimalText(hiShown, kPaPerHpa) + " " +
+           PressureUnit(units);
 }
 
 }  // namespace permatool

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "units.h"
+
 namespace permatool {
 
 constexpr const char* kQnhName = "qnh";
@@ -20,6 +22,14 @@ int TableQnhPa(int table);
 // The table nearest to `qnhPa` (within LowestQnhPa to HighestQnhPa); of two equally near,
 // the lower index, which reads the lower altitude.
 int NearestTable(long qnhPa);
+// The same for a QNH of exactly pa.numerator / pa.denominator Pa.
+int NearestTable(const Exact& pa);
+// Whether that QNH lies within LowestQnhPa to HighestQnhPa.
+bool QnhInRange(const Exact& pa);
+
+// A QNH as set takes it in `units`: hPa, or inHg under kImperial, with at most two
+// decimals, exactly; the inHg as the text it reads back as ("29.92 inHg").
+bool ParseQnh(const std::string& text, Units units, Exact* pa);
 
 // "1013.25" gives 101325: hPa with at most two decimals, parsed exactly.
 bool ParseQnhPa(const std::string& text, long* qnhPa);
@@ -27,7 +37,7 @@ bool ParseQnhPa(const std::string& text, long* qnhPa);
 // "1013.25 hPa"
 std::string QnhText(long qnhPa);
 
-// "1003.00 to 1023.00 hPa"
-std::string QnhRangeText();
+// "1003.00 to 1023.00 hPa"; in inHg the ends rounded inwards: "29.62 to 30.20 inHg".
+std::string QnhRangeText(Units units = Units::kMetric);
 
 }  // namespace permatool

@@ -13,8 +13,6 @@
 namespace permatool {
 namespace {
 
-constexpr int kCmPerM = 100;
-
 template <typename... Args>
 std::string Format(const char* format, Args... args) {
     char text[128];
@@ -23,28 +21,22 @@ std::string Format(const char* format, Args... args) {
 }
 
 struct Column {
-    const char* heading;
+    const char* heading;  // a %s for the unit where it has one
+    Field field;          // of an altitude or rate, shown in the chosen units
     std::string (*cell)(int i, const Flight& f);
 };
 
 // The year is shown as stored: its epoch is the firmware's business.
 const Column kColumns[] = {
-    {"#", [](int i, const Flight&) { return std::to_string(i); }},
-    {"date (y-m-d)",
-     [](int, const Flight& f) {
-         return Format("%02d-%02d-%02d", f[kFieldYear], f[kFieldMon], f[kFieldDom]);
-     }},
-    {"duration",
-     [](int, const Flight& f) {
-         return Format("%d:%02d:%02d", f[kFieldFHrs], f[kFieldFMin], f[kFieldFSec]);
-     }},
-    {"logged",
-     [](int, const Flight& f) { return Format("%02d:%02d", f[kFieldLHr], f[kFieldLMin]); }},
-    {"launch alt (m)", [](int, const Flight& f) { return std::to_string(f[kFieldLaunchAltM]); }},
-    {"max alt (m)", [](int, const Flight& f) { return std::to_string(f[kFieldMaxAltM]); }},
-    {"LZ alt (m)", [](int, const Flight& f) { return std::to_string(f[kFieldLZAltM]); }},
-    {"max climb (cm/s)", [](int, const Flight& f) { return std::to_string(f[kFieldMaxCRCm]); }},
-    {"max sink (cm/s)", [](int, const Flight& f) { return std::to_string(f[kFieldMaxSRCm]); }},
+    {"#", kFieldYear, [](int i, const Flight&) { return std::to_string(i); }},
+    {"date (y-m-d)", kFieldYear, [](int, const Flight& f) { return DateText(f); }},
+    {"duration", kFieldYear, [](int, const Flight& f) { return DurationText(f); }},
+    {"logged", kFieldYear, [](int, const Flight& f) { return TimeOfDayText(f); }},
+    {"launch alt (%s)", kFieldLaunchAltM, nullptr},
+    {"max alt (%s)", kFieldMaxAltM, nullptr},
+    {"LZ alt (%s)", kFieldLZAltM, nullptr},
+    {"max climb (%s)", kFieldMaxCRCm, nullptr},
+    {"max sink (%s)", kFieldMaxSRCm, nullptr},
 };
 constexpr std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
@@ -59,13 +51,35 @@ std::string RowText(const Row& row, const std::array<std::size_t, kColumnCount>&
     return text + (unused ? "  unused" : "") + '\n';
 }
 
+bool IsRate(Field field) {
+    return field == kFieldMaxCRCm || field == kFieldMaxSRCm;
+}
+
+// An altitude or rate in the chosen units: "1210", "5.12" (the unit is the heading's).
+std::string ValueText(const Flight& f, Field field, Units units) {
+    return NumberText(IsRate(field) ? RateShown(f[field], units) : AltitudeShown(f[field], units));
+}
+
+std::string HeadingText(const Column& column, Units units) {
+    return column.cell != nullptr
+               ? column.heading
+               : Format(column.heading,
+                        IsRate(column.field) ? RateUnit(units) : AltitudeUnit(units));
+}
+
+// A pilot reads rates in m/s where no units are chosen.
+Units PilotUnits(Units units) {
+    return units == Units::kStored ? Units::kMetric : units;
+}
+
 // The settings as the firmware uses them, in a pilot's words.
-std::string InUseText(CPerma& perma) {
+std::string InUseText(CPerma& perma, Units units) {
     const int table = perma.ReadHypsoSel();
     const std::vector<std::pair<const char*, std::string>> lines = {
-        {"altitude table", std::to_string(table) + ": QNH " + QnhText(TableQnhPa(table)) +
-                               ", altitude " + ShiftText(table)},
-        {"sink threshold", MetresPerSecText(perma.ReadSinkThresholdCm())},
+        {"altitude table", std::to_string(table) + ": QNH " +
+                               PressureText(TableQnhPa(table), PilotUnits(units)) + ", altitude " +
+                               ShiftText(table, units)},
+        {"sink threshold", RateText(perma.ReadSinkThresholdCm(), PilotUnits(units))},
         {"time window", Format("%d s", perma.ReadWindowSecs())},
         {"filter constant", std::to_string(perma.ReadKLPFC())},
         {"current record", std::to_string(perma.ReadCurInx())},
@@ -77,14 +91,26 @@ std::string InUseText(CPerma& perma) {
     return text;
 }
 
-std::string TotalsText(const std::vector<Flight>& flights) {
+std::string TotalsText(const std::vector<Flight>& flights, Units units) {
     const LogTotals totals = TotalsOf(flights);
-    return "\nrecords in use: " + std::to_string(totals.inUse) + " of " +
-           std::to_string(flights.size()) + '\n' +
-           "total time in the air: " + AirTimeText(totals.airSecs) + '\n' +
-           "highest maximum altitude: " + BestText(flights, totals.highestRecord, kFieldMaxAltM) +
-           '\n' + "strongest climb: " + BestText(flights, totals.climbRecord, kFieldMaxCRCm) +
-           '\n' + "strongest sink: " + BestText(flights, totals.sinkRecord, kFieldMaxSRCm) + '\n';
+    std::string text =
+        "\nrecords in use: " + std::to_string(totals.inUse) + " of " +
+        std::to_string(flights.size()) + '\n' +
+        "total time in the air: " + AirTimeText(totals.airSecs) + '\n' +
+        "highest maximum altitude: " +
+        BestText(flights, totals.highestRecord, kFieldMaxAltM, units) + '\n' +
+        "strongest climb: " + BestText(flights, totals.climbRecord, kFieldMaxCRCm, units) + '\n' +
+        "strongest sink: " + BestText(flights, totals.sinkRecord, kFieldMaxSRCm, units) + '\n';
+    const std::vector<YearTotals> years = TotalsPerYear(flights);
+    if (!years.empty()) {
+        text += "per year (the year as stored):\n";
+    }
+    for (const YearTotals& year : years) {
+        text += Format("  %02d: %d %s, ", year.year, year.flights,
+                       year.flights == 1 ? "flight" : "flights") +
+                AirTimeText(year.airSecs) + " in the air\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -108,34 +134,63 @@ std::string ResetErasesText(int flightsInUse) {
            " in use) and puts every setting back to its factory " + "value";
 }
 
-std::string ShiftText(int table) {
-    return Format("%+.1f m from table %d (at %d Pa and %d degrees C)",
-                  AltitudeShiftCm(table) / kCmPerM, kNominalTable, NominalPressurePa(),
-                  ShiftTemperatureC());
+std::string ShiftText(int table, Units units) {
+    const double shift = units == Units::kImperial
+                             ? AltitudeShiftCm(table) * (kTenthMmPerM / kCmPerM) / kTenthMmPerFoot
+                             : AltitudeShiftCm(table) / kCmPerM;
+    return Format("%+.1f %s from table %d (at %d Pa and %d degrees C)", shift, AltitudeUnit(units),
+                  kNominalTable, NominalPressurePa(), ShiftTemperatureC());
 }
 
-std::string MetresPerSecText(int cmPerSec) {
-    return Format("%d.%02d m/s", cmPerSec / kCmPerM, cmPerSec % kCmPerM);
+std::string DateText(const Flight& f) {
+    return Format("%02d-%02d-%02d", f[kFieldYear], f[kFieldMon], f[kFieldDom]);
+}
+
+std::string TimeOfDayText(const Flight& f) {
+    return Format("%02d:%02d", f[kFieldLHr], f[kFieldLMin]);
+}
+
+std::string DurationText(const Flight& f) {
+    return Format("%d:%02d:%02d", f[kFieldFHrs], f[kFieldFMin], f[kFieldFSec]);
+}
+
+std::string OutOfRangeText(const Setting& setting, int stored, int read, Units units) {
+    return "stored " + std::to_string(stored) + ", outside " + RangeText(setting) +
+           "; the instrument reads " + PilotText(setting, read, units);
+}
+
+std::string OutOfRangeLines(Units units) {
+    CPerma perma;
+    std::string text;
+    for (const Setting& s : kSettings) {
+        const int stored = MemoryImage()[s.offset];
+        if (OutOfRange(s, stored)) {
+            text += "  " + std::string(s.help) + ": " +
+                    OutOfRangeText(s, stored, s.read(perma), units) + '\n';
+        }
+    }
+    return text.empty() ? ""
+                        : text +
+                              "  fix keeps a setting outside its range as stored; set or reset "
+                              "mends it\n";
 }
 
 std::string AirTimeText(long secs) {
-    constexpr long kSecsPerMin = 60;
-    constexpr long kMinsPerHour = 60;
     const long mins = secs / kSecsPerMin;
     return Format("%ld:%02ld:%02ld", mins / kMinsPerHour, mins % kMinsPerHour, secs % kSecsPerMin);
 }
 
-std::string BestText(const std::vector<Flight>& flights, int record, Field field) {
+std::string BestText(const std::vector<Flight>& flights, int record, Field field, Units units) {
     if (record < 0) {
         return "none";
     }
     const int value = flights[record][field];
     const std::string shown =
-        field == kFieldMaxAltM ? std::to_string(value) + " m" : MetresPerSecText(value);
+        IsRate(field) ? RateText(value, PilotUnits(units)) : AltitudeText(value, units);
     return shown + " (record " + std::to_string(record) + ")";
 }
 
-std::string SettingsText() {
+std::string SettingsText(Units units) {
     CPerma perma;
     const std::uint8_t* image = MemoryImage();
     std::size_t nameWidth = 0;
@@ -151,15 +206,15 @@ std::string SettingsText() {
                 (stored != read ? "  out of range" : "") + '\n';
     }
     text += "checksum: " + DescribeChecksum(ReadChecksum()) + '\n';
-    return text + InUseText(perma);
+    return text + InUseText(perma, units);
 }
 
-std::string LogText() {
+std::string LogText(Units units) {
     CPerma perma;
     Row heading;
     std::array<std::size_t, kColumnCount> width{};
     for (std::size_t c = 0; c < kColumnCount; ++c) {
-        heading[c] = kColumns[c].heading;
+        heading[c] = HeadingText(kColumns[c], units);
         width[c] = heading[c].size();
     }
     std::vector<Row> rows;
@@ -167,7 +222,8 @@ std::string LogText() {
     for (int i = 0; i < static_cast<int>(flights.size()); ++i) {
         Row row;
         for (std::size_t c = 0; c < kColumnCount; ++c) {
-            row[c] = kColumns[c].cell(i, flights[i]);
+            row[c] = kColumns[c].cell != nullptr ? kColumns[c].cell(i, flights[i])
+                                                 : ValueText(flights[i], kColumns[c].field, units);
             width[c] = std::max(width[c], row[c].size());
         }
         rows.push_back(row);
@@ -176,7 +232,7 @@ std::string LogText() {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         text += RowText(rows[i], width, Unused(flights[i]));
     }
-    return text + TotalsText(flights);
+    return text + TotalsText(flights, units);
 }
 
 std::string LogCsvText() {

@@ -1,5 +1,6 @@
 // The commands on a file's bytes: each loads the image into backup memory, reads or changes
 // it there through CPerma, and gives back its words and the file with the changed image.
+#include "diff.h"
 #include "display_path.h"
 #include "flight_log.h"
 #include "image_memory.h"
@@ -33,11 +34,12 @@ Result Finish(const Bytes& file, const std::string& path, const std::string& don
     return result;
 }
 
-Result Check(const std::string& path) {
+Result Check(const std::string& path, Units units) {
     const ChecksumState checksum = ReadChecksum();
     Result result;
+    // Settings out of range are said, but only the checksum decides the status.
     result.status = checksum.bad ? kMismatch : kDone;
-    result.out = Named(path, "checksum " + DescribeChecksum(checksum));
+    result.out = Named(path, "checksum " + DescribeChecksum(checksum)) + OutOfRangeLines(units);
     if (checksum.bad) {
         CPerma perma;
         result.out += "  " + FixKeepsText(checksum) + "\n  " +
@@ -66,22 +68,31 @@ Result Reset(const Bytes& file, const std::string& path) {
 }
 
 // "sink 250 -> 120 cm/s"; a stored byte outside the read range is shown with what it reads
-// as, a table chosen by QNH with the QNH it is made for.
-std::string DescribeChange(const Assignment& a, int stored, int read) {
+// as, a table chosen by QNH with the QNH it is made for. With units chosen, in a pilot's
+// units: "sink 2.50 -> 1.20 m/s", and a table always with its QNH.
+std::string DescribeChange(const Assignment& a, int stored, int read, Units units) {
+    const Setting& s = *a.setting;
+    const bool pilot = units != Units::kStored && s.pilotScale != 0;
+    const auto number = [&](int value) {
+        const std::string text = pilot ? PilotText(s, value, units) : std::to_string(value);
+        return text.substr(0, text.find(' '));
+    };
     const std::string was =
-        std::to_string(stored) + (stored != read ? " (read as " + std::to_string(read) + ")" : "");
+        number(stored) + (stored != read ? " (read as " + number(read) + ")" : "");
+    const std::string now = pilot ? PilotText(s, a.value, units) : WithUnit(s, a.value);
     std::string qnh;
-    if (a.qnhPa != 0) {
-        const int tablePa = TableQnhPa(a.value);
-        qnh = " (QNH " + QnhText(tablePa) +
-              (tablePa != a.qnhPa ? ", nearest to " + QnhText(a.qnhPa) : "") + ")";
+    if (!a.qnhText.empty() || (units != Units::kStored && s.pilotScale == 0)) {
+        const std::string table = PilotText(s, a.value, units);
+        qnh = " (QNH " + table +
+              (!a.qnhText.empty() && table != a.qnhText ? ", nearest to " + a.qnhText : "") + ")";
     }
-    return std::string(a.setting->name) + " " + was + " -> " + WithUnit(*a.setting, a.value) + qnh;
+    return std::string(s.name) + " " + was + " -> " + now + qnh;
 }
 
 // Writes through the store's own writes, so a consistent checksum stays so; a bad one is
 // not made good behind the user's back.
-Result Set(const Bytes& file, const std::string& path, const std::vector<Assignment>& assignments) {
+Result Set(const Bytes& file, const std::string& path, const std::vector<Assignment>& assignments,
+           Units units) {
     const ChecksumState checksum = ReadChecksum();
     if (checksum.bad) {
         Result refused;
@@ -95,18 +106,18 @@ Result Set(const Bytes& file, const std::string& path, const std::vector<Assignm
     for (const Assignment& a : assignments) {
         const int stored = MemoryImage()[a.setting->offset];
         if (stored != a.value) {
-            changes +=
-                (changes.empty() ? "" : ", ") + DescribeChange(a, stored, a.setting->read(perma));
+            changes += (changes.empty() ? "" : ", ") +
+                       DescribeChange(a, stored, a.setting->read(perma), units);
             a.setting->write(perma, a.value);
         }
     }
     return Finish(file, path, changes, "settings already hold those values");
 }
 
-Result Report(const std::string& path, std::string (*text)()) {
+Result Report(const std::string& path, const std::string& text) {
     Result result;
     result.err = WarningIfBad(path);
-    result.out = text();
+    result.out = text;
     return result;
 }
 
@@ -116,6 +127,15 @@ Result WrongSize(const std::string& path, std::uint64_t size) {
     Result result;
     result.status = kNothingWritten;
     result.err = "permatool: " + Named(path, SizeReason(size));
+    return result;
+}
+
+Result RunDiff(const CommandLine& line, const Bytes& file, const Bytes& other) {
+    const DiffView diff = Diff(line.file, file, line.other, other, line.units);
+    Result result;
+    result.status = diff.status;
+    result.out = diff.out;
+    result.err = diff.err;
     return result;
 }
 
@@ -145,17 +165,19 @@ Result Run(const CommandLine& line, const Bytes& file) {
     LoadImage(file);
     switch (line.command) {
         case Command::kCheck:
-            return Check(line.file);
+            return Check(line.file, line.units);
         case Command::kShow:
-            return Report(line.file, SettingsText);
+            return Report(line.file, SettingsText(line.units));
         case Command::kLog:
-            return Report(line.file, line.csv ? LogCsvText : LogText);
+            return Report(line.file, line.csv ? LogCsvText() : LogText(line.units));
         case Command::kFix:
             return Fix(file, line.file);
         case Command::kReset:
             return Reset(file, line.file);
         case Command::kSet:
-            return Set(file, line.file, line.assignments);
+            return Set(file, line.file, line.assignments, line.units);
+        case Command::kDiff:
+            return RunDiff(line, file, {});
         case Command::kNone:
         case Command::kHelp:
         case Command::kVersion:

@@ -1,5 +1,7 @@
 #include "settings.h"
 
+#include <string_view>
+
 #include "decimal.h"
 #include "qnh.h"
 
@@ -20,8 +22,10 @@ struct Words {
 
 constexpr Setting Row(const Words& w) {
     const perma_layout::Field& f = perma_layout::kSettings[w.id];
-    return {w.name, f.name,    w.label,     f.content,    f.unit, f.offset, f.lo,
-            f.hi,   f.factory, w.pilotUnit, w.pilotScale, w.read, w.write};
+    return {w.name,    f.name,      w.label,      f.content,
+            f.unit,    f.offset,    f.lo,         f.hi,
+            f.factory, w.pilotUnit, w.pilotScale, std::string_view(f.unit) == "cm/s",
+            w.read,    w.write};
 }
 
 }  // namespace
@@ -69,19 +73,41 @@ std::string RangeText(const Setting& setting) {
     return std::to_string(setting.lo) + " to " + WithUnit(setting, setting.hi);
 }
 
-std::string PilotText(const Setting& setting, int value) {
+namespace {
+
+Units PilotUnits(Units units) {
+    return units == Units::kStored ? Units::kMetric : units;
+}
+
+}  // namespace
+
+std::string PilotText(const Setting& setting, int value, Units units) {
     if (setting.pilotScale == 0) {
-        return QnhText(TableQnhPa(value));
+        return PressureText(TableQnhPa(value), PilotUnits(units));
+    }
+    if (setting.rate) {
+        return RateText(value, PilotUnits(units));
     }
     return DecimalText(value, setting.pilotScale) +
            (*setting.pilotUnit != '\0' ? std::string(" ") + setting.pilotUnit : "");
 }
 
-std::string PilotRangeText(const Setting& setting) {
-    const std::string lo = PilotText(setting, setting.lo);
+std::string PilotRangeText(const Setting& setting, Units units) {
+    const std::string lo = PilotText(setting, setting.lo, units);
     // The unit once, after the upper end.
     const std::size_t blank = lo.find(' ');
-    return lo.substr(0, blank) + " to " + PilotText(setting, setting.hi);
+    return lo.substr(0, blank) + " to " + PilotText(setting, setting.hi, units);
+}
+
+std::string PilotUnit(const Setting& setting, Units units) {
+    if (setting.pilotScale == 0) {
+        return PressureUnit(PilotUnits(units));
+    }
+    return setting.rate ? RateUnit(PilotUnits(units)) : setting.pilotUnit;
+}
+
+bool OutOfRange(const Setting& setting, int stored) {
+    return stored < setting.lo || stored > setting.hi;
 }
 
 }  // namespace permatool

@@ -7,6 +7,7 @@
 
 #include "perma.h"
 #include "perma_layout.h"
+#include "units.h"
 
 namespace permatool {
 
@@ -25,6 +26,7 @@ struct Setting {
     // altitude table's is the QNH (qnh.h), marked by a scale of 0.
     const char* pilotUnit;
     int pilotScale;
+    bool rate;  // a rate in cm/s, which a pilot reads in m/s or ft/min
     int (*read)(CPerma&);
     void (*write)(CPerma&, int value);
 };
@@ -46,9 +48,16 @@ std::string WithUnit(const Setting& setting, int value);
 std::string RangeText(const Setting& setting);
 
 // A stored value in the pilot's unit: "2.50 m/s", "1 s", "8"; the table as its QNH.
-std::string PilotText(const Setting& setting, int value);
+// kStored reads as kMetric: a pilot never reads cm/s.
+std::string PilotText(const Setting& setting, int value, Units units = Units::kMetric);
 
 // The read range in the pilot's unit: "0.50 to 2.50 m/s", "1003.25 to 1022.75 hPa".
-std::string PilotRangeText(const Setting& setting);
+std::string PilotRangeText(const Setting& setting, Units units = Units::kMetric);
+
+// A pilot's unit of the setting: "m/s", "ft/min", "hPa", "s", "".
+std::string PilotUnit(const Setting& setting, Units units);
+
+// Whether the stored byte lies outside the read range, so the instrument reads a bound.
+bool OutOfRange(const Setting& setting, int stored);
 
 }  // namespace permatool

@@ -95,7 +95,7 @@ TEST_F(Log, TableHasOneAlignedRowPerRecordAndMarksFactoryRecordsUnused) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     const std::vector<std::string> lines = Lines(run.out);
-    ASSERT_EQ(lines.size(), 57u);  // and the totals
+    ASSERT_EQ(lines.size(), 61u);  // and the totals, over all and per year
     EXPECT_EQ(lines[0], kLogHeading);
     EXPECT_EQ(lines[1],
               " 0      23-07-14      1:23:45    13:05            1210         2874         452    "
@@ -136,7 +136,9 @@ TEST_F(Log, TotalsCountTheRecordsInUseAndNameTheRecordOfEachBest) {
          FlightsImage(),
          {"records in use: 5 of 50", "total time in the air: 260:50:09",
           "highest maximum altitude: 65535 m (record 2)", "strongest climb: 655.35 m/s (record 2)",
-          "strongest sink: 655.35 m/s (record 2)"}},
+          "strongest sink: 655.35 m/s (record 2)",
+          "per year (the year as stored):", "  00: 2 flights, 0:00:00 in the air",
+          "  23: 2 flights, 1:30:54 in the air", "  255: 1 flight, 259:19:15 in the air"}},
         // Bests spread over records, ties with later ones, an unused record between.
         {"ties",
          ImageWith({{0, 24, 5, 1, 0, 30, 0, 10, 0, 800, 1500, 790, 300, 450},
@@ -145,26 +147,29 @@ TEST_F(Log, TotalsCountTheRecordsInUseAndNameTheRecordOfEachBest) {
                     {9, 24, 5, 9, 0, 0, 0, 0, 0, 0, 0, 0, 512, 730}}),
          {"records in use: 4 of 50", "total time in the air: 2:16:15",
           "highest maximum altitude: 2874 m (record 1)", "strongest climb: 5.12 m/s (record 1)",
-          "strongest sink: 7.30 m/s (record 3)"}},
+          "strongest sink: 7.30 m/s (record 3)",
+          "per year (the year as stored):", "  24: 4 flights, 2:16:15 in the air"}},
         // A record in use with nothing but zeros to offer still beats the unused ones before.
         {"launch only",
          ImageWith({{7, 0, 1, 1, 0, 0, 0, 0, 0, 1210, 0, 0, 0, 0}}),
          {"records in use: 1 of 50", "total time in the air: 0:00:00",
           "highest maximum altitude: 0 m (record 7)", "strongest climb: 0.00 m/s (record 7)",
-          "strongest sink: 0.00 m/s (record 7)"}},
+          "strongest sink: 0.00 m/s (record 7)",
+          "per year (the year as stored):", "  00: 1 flight, 0:00:00 in the air"}},
         // Only the year differs from the factory values: still in use.
         {"year only",
          ImageWith({{5, 24, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}),
          {"records in use: 1 of 50", "total time in the air: 0:00:00",
           "highest maximum altitude: 0 m (record 5)", "strongest climb: 0.00 m/s (record 5)",
-          "strongest sink: 0.00 m/s (record 5)"}},
+          "strongest sink: 0.00 m/s (record 5)",
+          "per year (the year as stored):", "  24: 1 flight, 0:00:00 in the air"}},
     };
     for (const Case& c : cases) {
         Write("log.img", c.image);
         const RunResult run = Permatool("log log.img");
         EXPECT_EQ(run.status, 0) << c.name;
         const std::vector<std::string> lines = Lines(run.out);
-        ASSERT_EQ(lines.size(), 57u) << c.name;
+        ASSERT_EQ(lines.size(), 52 + c.totals.size()) << c.name;
         EXPECT_EQ(lines[51], "") << c.name;
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 52, lines.end()), c.totals) << c.name;
     }
