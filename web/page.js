@@ -51,43 +51,38 @@ function takeResult(r) {
   return result;
 }
 
-// permatool's command and options `args` on `bytes`, the file `name`, in the chosen units;
-// `values` for set.
-function run(bytes, name, args, values) {
-  const words = [...args, '--', name, ...(values || [])];
-  return withBytes(bytes, (b) =>
-    withText(words.join('\n'), (t) => takeResult(tool._page_call(b, bytes.length, t))));
+// permatool's command, its options and values `words` on `bytes`, the file `name`, in the
+// chosen units; the name goes as data, never as a word of the command.
+function run(bytes, name, words) {
+  const line = [words[0], '--units=' + units, ...words.slice(1)].join('\n');
+  return withBytes(bytes, (b) => withText(name, (n) =>
+    withText(line, (t) => takeResult(tool._page_run(b, bytes.length, n, t)))));
 }
 
 function view(bytes, name) {
-  return adapt(bytes, name, withBytes(bytes, (b) =>
-    withText(name, (n) => takeJson(tool._page_view(b, bytes.length, n)))));
+  return withBytes(bytes, (b) => withText(name, (n) =>
+    withText(units, (u) => takeJson(tool._page_view(b, bytes.length, n, u)))));
 }
-
-// TEMPORARY until the core's views land.
-function adapt(bytes, name, seen) {
-  if (seen.status) return seen;
-  const rows = run(bytes, name, ['log', '--csv']).out.split('\r\n').filter((l) => l).map((l) => l.split(','));
-  const head = rows.shift();
-  seen.log = {columns: head.slice(0, -1)};
-  seen.chart = {title: 'Altitudes (m) and rates (m/s) of each flight in use',
-    axes: {alt: {topText: '5000', unit: 'm'}, rate: {topText: '10', unit: 'm/s'}},
-    keys: {launch: 'launch', max: 'max', lz: 'landing', climb: 'climb', sink: 'sink'}};
-  const tops = {launch: 5000, max: 5000, lz: 5000, climb: 1000, sink: 1000};
-  seen.records.forEach((r, i) => {
-    r.cells = rows[i].slice(0, -1);
-    r.chartText = 'record ' + r.index + ': ' + r.cells.join(', ');
-    r.bars = {};
-    for (const k in tops) r.bars[k] = {share: r[k] / tops[k], past: r[k] > tops[k]};
-  });
-  return seen;
-}
-function downloadName(name) { return name + '-2027-01-02-000000.img'; }
-function csvName(name) { return name + '-log.csv'; }
-function diff() { return {out: 'no diff yet', err: ''}; }
 
 function pilotValue(name, text) {
-  return withText(name, (n) => withText(text, (t) => takeJson(tool._page_pilot_value(n, t))));
+  return withText(name, (n) => withText(text, (t) =>
+    withText(units, (u) => takeJson(tool._page_pilot_value(n, t, u)))));
+}
+
+function diff(a, aName, b, bName) {
+  return withBytes(a, (pa) => withText(aName, (na) => withBytes(b, (pb) =>
+    withText(bName, (nb) => withText(units, (u) =>
+      takeJson(tool._page_diff(pa, a.length, na, pb, b.length, nb, u)))))));
+}
+
+// The name a download of `name` gets: dated now, never the original's.
+function downloadName(name) {
+  const d = new Date();
+  const at = withText(name, (n) => tool._page_download_name(n, d.getFullYear(),
+    d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds()));
+  const text = tool.UTF8ToString(at);
+  tool._page_free(at);
+  return text;
 }
 
 // ---- Opening a file --------------------------------------------------------------------
@@ -105,6 +100,7 @@ function settle() {
 // asking when the open file has changes not downloaded.
 function request(picked) {
   say('');
+  $('download-note').textContent = '';
   if (!tool._page_holds_image(picked.size)) {
     refuse(picked);
   } else if (unsaved()) {
@@ -155,7 +151,6 @@ async function open(picked) {
     file = {name: picked.name, original: bytes, bytes, downloaded: bytes, opened: seen,
       changes: []};
     $('kept').textContent = '';
-    $('download-note').textContent = '';
     $('compared').textContent = '';
     show(seen);
   } catch (e) {
@@ -179,8 +174,7 @@ function show(seen) {
   $('image').hidden = false;
   $('file-title').hidden = false;
   $('file-title').textContent = file.name;
-  const check = run(file.bytes, file.name, ['check']);
-  $('verdict').textContent = check.out + check.err;
+  $('verdict').textContent = seen.verdict;
   $('verdict').className = seen.checksum.bad ? 'bad' : '';
   // What a repair does is said only where it applies.
   $('fix-row').hidden = !seen.checksum.bad;
@@ -193,42 +187,45 @@ function show(seen) {
 }
 
 // The form of setting `s` (`before`: as the file was opened); `typed` says what the pilot
-// types: {label, as (the name pilotValue takes), text (the value now), about (more beside
-// the range)}.
+// types: {label, as (the name pilotValue takes), text (the value now), about (before the
+// range)}.
 function setting(s, before, typed, locked) {
   const id = 'set-' + s.name;
   const input = el('input', {type: 'text', id, value: typed.text, readOnly: locked,
     inputMode: 'decimal', autocomplete: 'off'});
   const apply = el('button', {type: 'submit', textContent: 'Apply', disabled: locked});
   const factory = el('button', {type: 'button', textContent: 'Factory value',
-    disabled: locked || !s.changed});
+    disabled: locked || !s.differsFromFactory});
   apply.setAttribute('aria-label', 'Apply ' + typed.label);
   factory.setAttribute('aria-label', 'Factory value for ' + typed.label);
   const error = el('p', {className: 'refused', id: id + '-error', hidden: true});
   error.setAttribute('role', 'alert');
-  input.setAttribute('aria-describedby', id + '-about ' + id + '-error');
+  input.setAttribute('aria-describedby', id + '-about ' + id + '-past ' + id + '-error');
+  // Changed means since the file was opened; unlike the factory value, quietly.
   const changed = s.stored !== before.stored;
   const about = el('p', {id: id + '-about'}, typed.about,
     'range ' + s.rangeText + ', factory ' + s.factoryText,
-    s.changed ? el('span', {className: 'quiet'}, '; differs from factory') : '',
+    s.differsFromFactory ? el('span', {className: 'quiet'}, ', differs from factory') : '',
     changed ? el('span', {className: 'changed-mark'}, '; changed since the file was opened')
       : '');
+  const past = el('p', {className: 'bad', id: id + '-past', textContent: s.outOfRangeText,
+    hidden: !s.outOfRange});
   const label = el('label', {htmlFor: id, id: id + '-label'}, typed.label);
-  const form = el('form', {className: 'setting' + (changed ? ' changed' : '')},
-    label, input, ' ', apply, factory, about, error);
+  const form = el('form', {className: 'setting' + (changed ? ' changed' : '') +
+    (s.outOfRange ? ' past' : '')}, label, input, ' ', apply, factory, about, past, error);
   form.setAttribute('aria-labelledby', label.id);
   form.dataset.setting = s.name;
   form.addEventListener('submit', (e) => {
     e.preventDefault();
     const value = pilotValue(typed.as, input.value.trim());
     if (!value.ok) {
-      refused(input, typed.text, error, value.error);
+      refused(input, typed.text, error, value.reason);
       return;
     }
-    change(['set'], [value.assignment], error, () => refused(input, typed.text, error));
+    change(['set', value.assignment], error, () => refused(input, typed.text, error));
   });
   factory.addEventListener('click', () =>
-    change(['set'], [s.name + '=' + s.factory], error));
+    change(['set', s.name + '=' + s.factory], error));
   return form;
 }
 
@@ -239,10 +236,9 @@ function refused(input, held, error, why) {
   error.hidden = false;
 }
 
-// "2.50 m/s" -> ["2.50", "m/s"]
-function split(text) {
-  const space = text.indexOf(' ');
-  return space < 0 ? [text, ''] : [text.slice(0, space), text.slice(space + 1)];
+// "2.50 m/s" -> "2.50"
+function number(text) {
+  return text.split(' ')[0];
 }
 
 function showSettings(seen) {
@@ -255,104 +251,116 @@ function showSettings(seen) {
     if (s.name === 'table') {
       // The altitude table is chosen by its QNH, its index shown beside.
       const t = seen.table;
-      const [qnh, unit] = split(t.qnhText);
       list.append(setting(Object.assign({}, s, {rangeText: t.rangeText}), before,
-        {label: 'QNH (' + unit + ')', as: 'qnh', text: qnh,
+        {label: 'QNH (' + seen.units.pressure + ')', as: 'qnh', text: number(t.qnhText),
           about: 'table ' + t.index + ' (' + t.shiftText + '); '}, locked));
     } else {
-      const [value, unit] = split(s.valueText);
-      list.append(setting(s, before, {label: s.label + (unit ? ' (' + unit + ')' : ''),
-        as: s.name, text: value, about: ''}, locked));
+      list.append(setting(s, before, {label: s.label + (s.unitText ? ' (' + s.unitText + ')'
+        : ''), as: s.name, text: number(s.valueText), about: ''}, locked));
     }
   });
 }
 
 // ---- The log -------------------------------------------------------------------------
 
+// A row per record: its heading, and its cell from the core's view (numbers without the
+// unit, which the heading carries).
+const ALTITUDES = ['launch', 'max', 'landing'];
+const RATES = ['climb', 'sink'];
+const KEYS = {launch: 'launch', max: 'max', landing: 'landing', climb: 'climb', sink: 'sink'};
+
+function columns(u) {
+  return [['#', (r) => String(r.index)], ['date (y-m-d)', (r) => r.dateText],
+    ['time', (r) => r.timeText], ['duration', (r) => r.durationText],
+    ...ALTITUDES.map((k) => [KEYS[k] + ' (' + u.altitude + ')', (r) => number(r[k + 'Text'])]),
+    ...RATES.map((k) => [KEYS[k] + ' (' + u.rate + ')', (r) => number(r[k + 'Text'])])];
+}
+
 function showLog(seen) {
   const table = $('log');
   const caption = $('log-caption');
   table.textContent = '';
   table.append(caption);
+  const cols = columns(seen.units);
   const top = el('tr');
-  seen.log.columns.forEach((h) => top.append(el('th', {scope: 'col', textContent: h})));
+  cols.forEach(([h]) => top.append(el('th', {scope: 'col', textContent: h})));
   table.append(el('thead', {}, top));
   const body = el('tbody');
   seen.records.forEach((r) => {
     const tr = el('tr', {className: r.inUse ? '' : 'unused'});
-    r.cells.forEach((c, k) => tr.append(el(k ? 'td' : 'th', {textContent: c})));
+    cols.forEach(([, cell], k) => tr.append(el(k ? 'td' : 'th', {textContent: cell(r)})));
     tr.firstChild.scope = 'row';
     body.append(tr);
   });
   table.append(body);
   table.classList.toggle('show-unused', $('unused').getAttribute('aria-checked') === 'true');
   const log = run(file.bytes, file.name, ['log']).out;
-  $('totals').textContent = log.slice(log.lastIndexOf('\n\n') + 2);
-  drawChart(seen);
+  $('totals').textContent = log.slice(log.indexOf('\n\n') + 2);
+  drawChart(seen, cols);
 }
 
 // The chart: a column for each flight in use, altitudes above and rates below, each panel
-// on a fixed axis of its own so that every image draws to the same scale; a value past the
+// on a fixed axis of its own so that every image draws to the same scale; a bar past its
 // axis is cut there and marked. A flight's values are its button's name and, once picked,
-// the text below.
-const BARS = {alt: ['launch', 'max', 'lz'], rate: ['climb', 'sink']};
+// the text below the chart.
+const AXIS_TOPS = {metric: {alt: 5000, rate: 10}, imperial: {alt: 16000, rate: 2000}};
 
-function drawChart(seen) {
-  const c = seen.chart;
+function drawChart(seen, cols) {
+  const u = seen.units;
+  const tops = AXIS_TOPS[u.name];
   const flights = seen.records.filter((r) => r.inUse);
-  $('chart').hidden = !flights.length;
-  $('chart-title').textContent = c.title;
+  const chart = $('chart');
+  chart.hidden = !flights.length;
+  $('chart-title').textContent = 'Altitudes (' + u.altitude + ') and rates (' + u.rate +
+    ') of the flights in use, by record';
   const plot = $('chart-plot');
   plot.textContent = '';
-  if (!flights.length) return;
+  const panels = [['alt', ALTITUDES, u.altitude], ['rate', RATES, u.rate]];
   const axes = el('div', {className: 'axes'});
   axes.setAttribute('aria-hidden', 'true');
-  for (const panel of Object.keys(BARS)) {
-    const axis = c.axes[panel];
+  for (const [panel, , unit] of panels) {
     axes.append(el('div', {className: 'axis'},
-      el('span', {style: 'top: 0', textContent: axis.topText}),
-      el('span', {style: 'top: 100%', textContent: '0'}),
-      el('b', {textContent: axis.unit})), el('div', {className: 'gap'}));
+      el('span', {style: 'top: 0', textContent: tops[panel] + ' ' + unit}),
+      el('span', {style: 'top: 100%', textContent: '0'})), el('div', {className: 'gap'}));
   }
   const row = el('div', {className: 'flights', role: 'group'});
-  row.setAttribute('aria-label', c.title);
-  flights.forEach((f, n) => {
-    const button = el('button', {type: 'button', className: 'flight', tabIndex: n ? -1 : 0});
-    button.setAttribute('aria-label', f.chartText);
+  row.setAttribute('aria-labelledby', 'chart-title');
+  flights.forEach((f) => {
+    const text = cols.map(([h, cell]) => h + ' ' + cell(f)).join(', ');
+    const button = el('button', {type: 'button', className: 'flight'});
+    button.setAttribute('aria-label', text);
     button.setAttribute('aria-pressed', 'false');
-    for (const [panel, keys] of Object.entries(BARS)) {
+    for (const [panel, keys] of panels) {
       const bars = el('span', {className: 'panel'});
-      for (const key of keys) {
-        const bar = f.bars[key];
-        const i = el('i', {className: 'bar-' + key + (bar.past ? ' past' : '')});
-        i.style.height = Math.min(bar.share, 1) * 100 + '%';
-        bars.append(i);
+      for (const k of keys) {
+        const share = f[k + 'Shown'] / tops[panel];
+        const bar = el('i', {className: 'bar-' + k + (share > 1 ? ' past' : '')});
+        bar.style.height = Math.min(share, 1) * 100 + '%';
+        bars.append(bar);
       }
       button.append(bars, el('span', {className: 'n', textContent: f.index}));
     }
-    button.addEventListener('click', () => pick(button, f));
-    button.addEventListener('focus', () => pick(button, f));
+    const show = () => pick(button, text);
+    button.addEventListener('click', show);
+    button.addEventListener('focus', show);
     button.addEventListener('keydown', (e) => step(e, row));
     row.append(button);
   });
-  plot.append(axes, row);
-  const legend = el('p', {className: 'legend'});
-  for (const key of [...BARS.alt, ...BARS.rate]) {
-    legend.append(el('span', {className: 'key-' + key, textContent: c.keys[key]}));
+  const legend = $('chart-legend');
+  legend.textContent = '';
+  for (const k of [...ALTITUDES, ...RATES]) {
+    legend.append(el('span', {className: 'key-' + k, textContent: KEYS[k]}));
   }
-  plot.after(legend);
+  plot.append(axes, row);
   $('chart-readout').textContent = '';
 }
 
-function pick(button, f) {
-  for (const b of button.parentNode.children) {
-    b.setAttribute('aria-pressed', String(b === button));
-    b.tabIndex = b === button ? 0 : -1;
-  }
-  $('chart-readout').textContent = f.chartText;
+function pick(button, text) {
+  for (const b of button.parentNode.children) b.setAttribute('aria-pressed', String(b === button));
+  $('chart-readout').textContent = text;
 }
 
-// One stop for the keyboard: the arrow keys go from flight to flight.
+// The arrow keys go from flight to flight, as Tab does.
 function step(e, row) {
   const all = [...row.children];
   const at = all.indexOf(e.target);
@@ -366,8 +374,8 @@ function step(e, row) {
 
 // Runs a command that changes the image; what it refuses or finds already done is shown in
 // `where` and nothing changes.
-function change(args, values, where, onRefused) {
-  const done = run(file.bytes, file.name, args, values);
+function change(words, where, onRefused) {
+  const done = run(file.bytes, file.name, words);
   if (!done.file) {
     const shown = where || $('message');
     shown.textContent = (done.err + done.out).trim();
@@ -421,11 +429,17 @@ function downloadImage() {
 
 // ---- Compare -----------------------------------------------------------------------------
 
+// The open image against another file, in the core's words; a file that cannot hold an
+// image is never read.
 async function compare(picked) {
   document.body.dataset.ready = 'busy';
   try {
-    const other = picked.size <= 65536 ? new Uint8Array(await picked.arrayBuffer()) : null;
-    const d = diff(file.bytes, file.name, other, picked.name, picked.size);
+    let d;
+    if (!tool._page_holds_image(picked.size)) {
+      d = withText(picked.name, (n) => takeResult(tool._page_wrong_size(n, picked.size)));
+    } else {
+      d = diff(file.bytes, file.name, new Uint8Array(await picked.arrayBuffer()), picked.name);
+    }
     $('compared').textContent = d.out + d.err;
   } finally {
     settle();
@@ -437,7 +451,7 @@ async function compare(picked) {
 function showReport() {
   const parts = [['check'], ['show'], ['log']].map((c) => {
     const r = run(file.bytes, file.name, c);
-    return '$ permatool ' + c[0] + ' ' + file.name + '\n' + r.err + r.out;
+    return '$ permatool ' + c[0] + ' --units ' + units + ' ' + file.name + '\n' + r.err + r.out;
   });
   $('report').value = parts.join('\n');
 }
@@ -493,8 +507,11 @@ $('units').addEventListener('change', (e) => {
 });
 $('download').addEventListener('click', downloadImage);
 $('csv').addEventListener('click', () => {
+  // The log keeps the file's base name, dated like the image.
+  const dot = file.name.lastIndexOf('.');
+  const base = dot > 0 ? file.name.slice(0, dot) : file.name;
   download(new TextEncoder().encode(run(file.bytes, file.name, ['log', '--csv']).out),
-    csvName(file.name), 'text/csv');
+    downloadName(base + '-log.csv'), 'text/csv');
 });
 $('copy').addEventListener('click', () => {
   $('report').select();

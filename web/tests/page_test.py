@@ -97,11 +97,13 @@ def native(args, path, options=()):
     return result.returncode, result.stdout.decode(), result.stderr.decode(), after
 
 
-def native_report(path, options=()):
+def native_report(path, units='metric'):
+    """The report the page gives in `units`: each command as permatool prints it there."""
     parts = []
     for command in ('check', 'show', 'log'):
-        _, out, err, _ = native([command], path, options)
-        parts.append('$ permatool %s %s\n%s%s' % (command, os.path.basename(path), err, out))
+        _, out, err, _ = native([command], path, ('--units', units))
+        parts.append('$ permatool %s --units %s %s\n%s%s' % (command, units,
+                                                             os.path.basename(path), err, out))
     return '\n'.join(parts)
 
 
@@ -212,31 +214,41 @@ class SelfContainedPage(PageCase):
         self.click('confirm-yes')
         self.click('download')
         reset = native(['reset'], self.files.write('bad.img', logbook(bad=True)))
-        self.assertEqual(self.browser.downloaded('bad-changed.img'), reset[3])
+        self.assertEqual(self.browser.downloaded_only()[1], reset[3])
 
     # 3: the settings form in a pilot's units, the QNH, read only on a bad checksum.
     def test_settings_form(self):
         self.open('set.img', logbook(sink=150))
-        sink = self.setting_form('sink')
-        window = self.setting_form('window')
-        record = self.setting_form('record')
-        self.assertIn('changed', sink.get_attribute('class'))
-        self.assertIn('changed', window.get_attribute('class'))
-        self.assertNotIn('changed', record.get_attribute('class'))
-        self.assertEqual(self.browser.js("return document.getElementById('set-sink').value"),
-                         '1.50')
-        for form in (sink, window):
+        value = "return document.getElementById('set-' + arguments[0]).value"
+        forms = {n: self.setting_form(n) for n in ('sink', 'window', 'record')}
+        # Changed means since the file was opened; the factory value is said apart.
+        for name, form in forms.items():
+            self.assertNotIn('changed', form.get_attribute('class'))
             self.assertRegex(form.text, r'range .+ to .+, factory ')
+            self.assertEqual('differs from factory' in form.text, name != 'record', name)
+        self.assertTrue(self.browser.js("return !document.getElementById('no-changes').hidden"))
+        self.assertEqual(self.browser.js(value, 'sink'), '1.50')
 
         self.apply('sink', '1.2')
-        self.apply('window', '9')
-        refused = self.browser.text('set-window-error')
-        self.assertIn('1 to 8', refused)
+        self.assertIn('changed', self.setting_form('sink').get_attribute('class'))
+        self.assertNotIn('changed', self.setting_form('window').get_attribute('class'))
+        # A refused value goes back to what the image holds, the reason in the field's unit.
+        held = self.browser.js('return Array.from(file.bytes)')
+        for name, typed, shown, words in (('window', '9', '4', '1 to 8 s'),
+                                          ('sink', '0.4', '1.20', '0.50 to 2.50 m/s'),
+                                          ('sink', 'fast', '1.20', 'm/s')):
+            with self.subTest(refused=typed):
+                self.apply(name, typed)
+                reason = self.browser.text('set-%s-error' % name)
+                self.assertIn(words, reason)
+                self.assertNotIn('set:', reason)
+                self.assertEqual(self.browser.js(value, name), shown)
+                self.assertEqual(self.browser.js('return Array.from(file.bytes)'), held)
         self.setting_form('window').find_element('css selector', 'button[type=button]').click()
         self.click('download')
         expected = native(['set', 'sink=120', 'window=1'],
                           self.files.write('set.img', logbook(sink=150)))[3]
-        self.assertEqual(self.browser.downloaded('set-changed.img'), expected)
+        self.assertEqual(self.browser.downloaded_only()[1], expected)
 
     def test_qnh_picks_the_nearest_table_and_the_lower_of_two(self):
         self.open('qnh.img', logbook())
@@ -249,11 +261,12 @@ class SelfContainedPage(PageCase):
                 shown = self.setting_form('table').text
                 self.assertIn('table %d ' % table, shown)
                 self.assertEqual(self.browser.js('return file.bytes[0]'), table)
-        for typed in ('1002.99', '1023.01', 'abc', ''):
+        for typed, words in (('1002.99', '1003.00 to 1023.00 hPa'),
+                             ('1023.01', '1003.00 to 1023.00 hPa'), ('abc', 'hPa'), ('', 'hPa')):
             with self.subTest(refused=typed):
                 before = self.browser.js('return Array.from(file.bytes)')
                 self.apply('table', typed)
-                self.assertIn('1003.00 to 1023.00', self.browser.text('set-table-error'))
+                self.assertIn(words, self.browser.text('set-table-error'))
                 self.assertEqual(self.browser.js('return Array.from(file.bytes)'), before)
 
     def test_settings_read_only_while_checksum_bad(self):
@@ -269,46 +282,54 @@ class SelfContainedPage(PageCase):
 
     # 4: the logbook, its totals and the chart on fixed axes.
     def test_logbook_and_chart(self):
-        path = self.open('log.img', logbook())
-        visible = self.browser.js(
-            "return [...document.querySelectorAll('#log tbody tr')].filter("
-            "(r) => r.offsetParent !== null).map((r) => r.cells[0].textContent)")
-        self.assertEqual(visible, ['0', '1', '3'])
-        self.browser.driver.find_element('id', 'unused').click()
+        path = self.open('log.img', season())
+        rows = "return [...document.querySelectorAll('#log tbody tr')].filter(" \
+               "(r) => r.offsetParent !== null).map((r) => [...r.cells].map((c) => c.textContent))"
+        self.assertEqual([r[0] for r in self.browser.js(rows)], [str(i) for i in range(2, 14)])
+        self.click('unused')
         self.assertEqual(self.browser.js(
-            "return [...document.querySelectorAll('#log tbody tr')].filter("
-            "(r) => r.offsetParent !== null).length"), 50)
-        log = native(['log'], path)[1]
-        self.assertEqual(self.browser.text('totals'), log[log.rindex('\n\n') + 2:])
+            "return document.getElementById('unused').getAttribute('aria-checked')"), 'true')
+        self.assertEqual(len(self.browser.js(rows)), 50)
+        log = native(['log'], path, ('--units', 'metric'))[1]
+        self.assertEqual(self.browser.text('totals'), log[log.index('\n\n') + 2:])
+        self.assertIn('per year', self.browser.text('totals'))
 
-        bars = self.browser.js(
-            "return [...document.querySelectorAll('#chart rect')].map((r) => "
-            "[r.getAttribute('class'), +r.getAttribute('height')])")
-        self.assertEqual(len(bars), 15)
-        top = max(h for _, h in bars)
-        past = [h for c, h in bars if 'past' in c]
-        self.assertEqual(len(past), 3)  # max 65535, climb 15 m/s, sink 60000 cm/s
-        self.assertTrue(all(h == top for h in past))
-        labels = self.browser.js(
-            "return [...document.querySelectorAll('#chart .past-label')].map("
-            "(t) => t.textContent)")
-        self.assertEqual(sorted(labels), ['1500', '60000', '65535'])
-        # Each bar is its record's value, as log --csv has it.
-        csv = [row.split(',') for row in native(['log', '--csv'], path)[1].split('\r\n')]
-        titles = self.browser.js(
-            "return [...document.querySelectorAll('#chart rect title')].map((t) => t.textContent)")
-        expected = ['%s, record %s: %s' % (csv[0][c], row[0], row[c])
-                    for row in csv[1:] if row[-1:] == ['used'] for c in range(9, 14)]
-        self.assertEqual(titles, expected)
-        self.assertNotIn('path', self.browser.js(
-            "return [...document.querySelectorAll('#chart svg *')].map((e) => e.tagName)"))
-        # The same value draws the same bar whatever else the image holds.
-        first = bars[0]
+        # A column for each flight; its values, as the table has them, are its name.
+        flights = self.browser.js(
+            "return [...document.querySelectorAll('#chart .flight')].map("
+            "(b) => b.getAttribute('aria-label'))")
+        table = self.browser.js(rows)
+        used = [r for r in table if int(r[0]) in range(2, 14)]
+        self.assertEqual(len(flights), len(used))
+        for label, row in zip(flights, used):
+            for cell in row:
+                self.assertIn(' ' + cell, label)
+        axes = self.browser.text('chart-plot')
+        self.assertIn('5000 m', axes)
+        self.assertIn('10 m/s', axes)
+        # Keyboard and touch reach every flight's values, as text.
+        first = self.browser.driver.find_element('css selector', '#chart .flight')
+        first.click()
+        self.assertEqual(self.browser.text('chart-readout'), flights[0])
+        first.send_keys(Keys.ARROW_RIGHT)
+        self.assertEqual(self.browser.text('chart-readout'), flights[1])
+        self.browser.driver.switch_to.active_element.send_keys(Keys.END)
+        self.assertEqual(self.browser.text('chart-readout'), flights[-1])
+
+        # A value past its axis is cut there and marked; the same value draws the same bar
+        # whatever else the image holds.
+        bars = "return [...document.querySelectorAll('#chart .panel i')].map((b) => " \
+               "[b.className, Math.round(b.getBoundingClientRect().height)])"
+        self.open('past.img', logbook())
+        drawn = self.browser.js(bars)
+        self.assertEqual(len(drawn), 15)
+        top = max(h for _, h in drawn)
+        past = [c for c, h in drawn if 'past' in c]
+        self.assertEqual(sorted(past), ['bar-climb past', 'bar-max past', 'bar-sink past'])
+        self.assertTrue(all(h == top for c, h in drawn if 'past' in c))
         self.open('other.img', with_checksum(seed('flights')))
-        self.open('log.img', logbook())
-        self.assertEqual(self.browser.js(
-            "const r = document.querySelector('#chart rect'); "
-            "return [r.getAttribute('class'), +r.getAttribute('height')]"), first)
+        self.open('past.img', logbook())
+        self.assertEqual(self.browser.js(bars), drawn)
 
     # 5: downloads, the list of changes before them, and the warning on leaving.
     def test_downloads_and_leaving(self):
@@ -316,15 +337,15 @@ class SelfContainedPage(PageCase):
         self.assertTrue(self.browser.js("return document.getElementById('download').disabled"))
         self.assertFalse(self.leaving_asks())
         self.click('csv')
-        self.assertEqual(self.browser.downloaded('trip-log.csv').decode(),
-                         native(['log', '--csv'], path)[1])
+        self.assertEqual(self.browser.downloaded_only()[1].decode(),
+                         native(['log'], path, ('--csv',))[1])
         self.apply('record', '7')
         change = native(['set', 'record=7'], self.files.write('copy.img', logbook()))
         self.assertIn(change[1].strip().split(';')[0].split(': ', 1)[1],
                       self.browser.text('changes'))
         self.assertTrue(self.leaving_asks())
         self.click('download')
-        self.assertEqual(self.browser.downloaded('trip-changed.img'), change[3])
+        self.assertEqual(self.browser.downloaded_only()[1], change[3])
         self.assertFalse(self.leaving_asks())
         with open(path, 'rb') as f:
             self.assertEqual(f.read(), logbook())
@@ -369,7 +390,7 @@ class SelfContainedPage(PageCase):
     def test_fetches_nothing_and_says_so(self):
         self.open('good.img', logbook())
         self.click('csv')
-        self.browser.downloaded('good-log.csv')
+        self.browser.downloaded_only()
         self.assertEqual(self.browser.js(
             "return performance.getEntriesByType('resource').map((e) => e.name)"), [])
         self.assertIn('never leaves this computer', self.browser.text('open').lower() +
@@ -462,10 +483,12 @@ class Names(PageCase):
                 self.assertNotRegex(note, 'saved')
                 self.check_dated(note.split(': ', 1)[1], name)
                 _, data = self.browser.downloaded_only()
-                self.assertEqual(data, native(['set', 'sink=100'], path)[3])
+                # permatool cannot write its FILE.bak beside a 255-byte name: a copy's bytes.
+                copy = self.files.write('copy.img', logbook())
+                self.assertEqual(data, native(['set', 'sink=100'], copy)[3])
                 self.click('csv')
                 csv_name, data = self.browser.downloaded_only()
-                self.assertEqual(data.decode(), native(['log', '--csv'], path)[1])
+                self.assertEqual(data.decode(), native(['log'], path, ('--csv',))[1])
 
 
 class Questions(PageCase):
