@@ -86,11 +86,12 @@ def season():
     return image(flights=flights)
 
 
-def native(args, path, options=()):
-    """permatool `args` on `path` with `options` before it, run beside it so that its words
-    name the file as the page does: (status, stdout, stderr, bytes of the file afterwards)."""
+def native(args, path, options=(), files=()):
+    """permatool `args` on `path` (and `files` after it) with `options` before it, run beside
+    it so that its words name the file as the page does: (status, stdout, stderr, bytes of
+    the file afterwards)."""
     result = subprocess.run([ARGS.permatool] + args[:1] + list(options) +
-                            ['--', os.path.basename(path)] + args[1:],
+                            ['--', os.path.basename(path)] + list(files) + args[1:],
                             cwd=os.path.dirname(path), capture_output=True)
     with open(path, 'rb') as f:
         after = f.read()
@@ -236,7 +237,8 @@ class SelfContainedPage(PageCase):
         held = self.browser.js('return Array.from(file.bytes)')
         for name, typed, shown, words in (('window', '9', '4', '1 to 8 s'),
                                           ('sink', '0.4', '1.20', '0.50 to 2.50 m/s'),
-                                          ('sink', 'fast', '1.20', 'm/s')):
+                                          ('sink', 'fast', '1.20', 'm/s'),
+                                          ('sink', '1\t2', '1.20', "'1\t2'")):
             with self.subTest(refused=typed):
                 self.apply(name, typed)
                 reason = self.browser.text('set-%s-error' % name)
@@ -384,6 +386,9 @@ class SelfContainedPage(PageCase):
                 self.assertEqual(status, 2)
                 self.assertEqual(self.browser.text('message'), err)
                 self.assertEqual(self.browser.report(), report)
+                # No doubt which file is open: the one before.
+                self.assertEqual(self.browser.text('file-title'), 'good.img')
+                self.assertIn('good.img', self.browser.text('kept'))
         self.open('good.img', logbook())
         self.assertTrue(self.browser.js("return document.getElementById('message').hidden"))
 
@@ -442,7 +447,7 @@ class SelfContainedPage(PageCase):
 NAMES = [('newline', 'n.img\nrecord=3'), ('option after a newline', 'flight.img\n--csv'),
          ('255 bytes', '\u00fc' * 125 + 'a.img'), ('an option', '--help'),
          ('non-ASCII', 'Flug \u00fcber die Alpen.sav'), ('spaces', ' my  flight .img'),
-         ('no extension', 'flight')]
+         ('no extension', 'flight'), ('a quote and a backslash', 'say "hi" \\ bye.img')]
 # A download's name: the base, the date and time to the second, the original's extension.
 DATED = re.compile(r'^(.*)-(\d{4}-\d\d-\d\d-\d{6})(\.[^.]*)?$', re.S)
 DOWNLOAD_NAME_BYTES = 200
@@ -490,6 +495,113 @@ class Names(PageCase):
                 csv_name, data = self.browser.downloaded_only()
                 self.assertEqual(data.decode(), native(['log'], path, ('--csv',))[1])
 
+
+class States(PageCase):
+    """What the page says of an image is what the image holds, in the pilot's units."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.url = 'file://' + os.path.join(ARGS.dir, 'permatool.html')
+
+    def units(self, name):
+        select = self.browser.driver.find_element('id', 'units')
+        select.find_element('css selector', 'option[value=%s]' % name).click()
+
+    def test_settings_out_of_range(self):
+        path = self.open('range.img', image(OUT_OF_RANGE))
+        out = native(['check'], path, ('--units', 'metric'))[1]
+        self.assertEqual(self.browser.text('verdict'), out)
+        for name in ('table', 'sink', 'window', 'record', 'filter'):
+            with self.subTest(setting=name):
+                self.assertIn('past', self.setting_form(name).get_attribute('class'))
+                said = self.browser.text('set-%s-past' % name)
+                self.assertTrue(said and said in out, said)
+        # Set mends one; the others stay marked.
+        self.apply('window', '2')
+        self.assertNotIn('past', self.setting_form('window').get_attribute('class'))
+        self.assertIn('past', self.setting_form('sink').get_attribute('class'))
+
+    # What fix and reset do is said only where they apply.
+    def test_repairs_explained_where_they_apply(self):
+        cases = [('sound.img', season(), False), ('bad.img', season(), True),
+                 ('bad-factory.img', image(bad=True), True)]
+        for name, data, bad in cases:
+            with self.subTest(image=name):
+                path = self.open(name, with_checksum(data, bad))
+                out = native(['check'], path, ('--units', 'metric'))[1]
+                fix = self.browser.js("return document.getElementById('fix-row').hidden")
+                self.assertEqual(fix, not bad)
+                if bad:
+                    self.assertIn(self.browser.text('fix-words'), out)
+                    self.assertIn(self.browser.text('reset-words'), out)
+
+    def test_units_shown_taken_and_remembered(self):
+        path = self.open('units.img', season())
+        self.units('imperial')
+        self.assertEqual(self.browser.report(), native_report(path, 'imperial'))
+        self.assertEqual(self.browser.text('verdict'),
+                         native(['check'], path, ('--units', 'imperial'))[1])
+        self.assertIn('(ft)', self.browser.text('log'))
+        self.assertIn('(ft/min)', self.browser.text('log'))
+        self.assertIn('16000 ft', self.browser.text('chart-plot'))
+        self.assertIn('inHg', self.setting_form('table').text)
+        # Typed in the chosen unit, rounded to the step the image stores, shown as stored.
+        value = "return document.getElementById('set-' + arguments[0]).value"
+        for name, typed, stored, shown in (('sink', '300', 152, '299'), ('table', '29.92', 20,
+                                           '29.92'), ('sink', '99.4', 50, '98')):
+            with self.subTest(typed=typed):
+                self.apply(name, typed)
+                offset = 1 if name == 'sink' else 0
+                self.assertEqual(self.browser.js('return file.bytes[%d]' % offset), stored)
+                self.assertEqual(self.browser.js(value, name), shown)
+        self.assertIn('ft/min', self.browser.text('changes'))
+        # The choice stays on the device; the CSV keeps the stored units.
+        self.browser.load(self.url)
+        self.assertEqual(self.browser.js("return document.getElementById('units').value"),
+                         'imperial')
+        path = self.open('units.img', season())
+        self.assertEqual(self.browser.report(), native_report(path, 'imperial'))
+        self.click('csv')
+        self.assertEqual(self.browser.downloaded_only()[1].decode(),
+                         native(['log'], path, ('--csv',))[1])
+        self.units('metric')
+        self.assertEqual(self.browser.report(), native_report(path))
+
+    def test_compare_with_another_file(self):
+        path = self.open('open.img', season())
+        others = [('same.img', season()), ('other.img', logbook()),
+                  ('range.img', image(OUT_OF_RANGE)), ('short.img', bytes(IMAGE_SIZE - 1))]
+        for name, data in others:
+            with self.subTest(other=name):
+                other = self.files.write(name, data)
+                self.browser.pick_into('compare-file', other)
+                status, out, err, _ = native(['diff'], path, ('--units', 'metric'),
+                                             [os.path.basename(other)])
+                self.assertEqual(self.browser.text('compared'), out + err)
+                self.assertEqual(self.browser.text('file-title'), 'open.img')
+
+    def test_named_for_a_screen_reader(self):
+        self.open('names.img', season())
+        # The verdict is a live region, announced as a file opens.
+        self.assertEqual(self.browser.js(
+            "return document.getElementById('verdict').getAttribute('role')"), 'status')
+        names = self.browser.js('''
+            const named = (e) => {
+              const by = e.getAttribute('aria-labelledby');
+              return by ? by.split(' ').map((id) => document.getElementById(id).textContent)
+                .join(' ').trim() : (e.getAttribute('aria-label') || '');
+            };
+            return {forms: [...document.querySelectorAll('form')].map(named),
+                    table: document.querySelector('#log caption').textContent,
+                    region: named(document.getElementById('log-scroll')),
+                    chart: named(document.getElementById('chart')),
+                    flights: named(document.querySelector('#chart .flights'))};''')
+        self.assertEqual(names['forms'], ['QNH (hPa)', 'sink threshold (m/s)', 'time window (s)',
+                                          'index of the current flight log record',
+                                          'low-pass filter constant'])
+        for what in ('table', 'region', 'chart', 'flights'):
+            self.assertTrue(names[what], what)
 
 class Questions(PageCase):
     """No change is lost to a key or a second file: the page asks, the safe answer first."""
