@@ -7,8 +7,8 @@
 // Running a command, as permatool runs it on a file:
 //   page_run(bytes, size, name, words) -> Result*
 //     words: the command and its options, one a line, e.g. "check", "log\n--csv",
-//       "set\n--units=imperial\nsink=120\nqnh=29.92", "fix", "reset"; options start with
-//       '-' and take their value after '=' (--units=metric|imperial).
+//       "set\n--units=imperial\nsink=120\nqnh=29.92", "fix", "reset" (--units=metric or
+//       --units=imperial, or --units and the unit as the next word).
 //     name: the file's name, passed as data: it is never split or read as an option, so a
 //       name with a line break, "--help", 255 bytes or any UTF-8 works.
 //   page_wrong_size(name, size) -> Result*: what every command says of a file of `size`
@@ -45,7 +45,8 @@
 //        "years": [ {"year" (byte as stored), "flights", "airSecs", "airText"} ascending ]},
 //      "resetErases": records in use}
 //   page_pilot_value(name, text, units) -> {"ok", "assignment" ("sink=120": a word for
-//     page_run's set), "error" (set's words), "reason" (the field's own words, in its unit,
+//     page_run's set, run with the same --units: a qnh= in inHg needs --units=imperial),
+//     "error" (set's words), "reason" (the field's own words, in its unit,
 //     no command prefix), "stored" (the byte set would store), "storedText" (shown back as
 //     stored: "1.23 m/s")}: a value typed in the chosen unit, any decimals, rounded to the
 //     nearest stored step (of two equally near the lower); name is set's: table, qnh, sink,
@@ -86,9 +87,8 @@ permatool::Units UnitsOf(const char* text) {
     return units;
 }
 
-// The command line: the page's words, then the name as a word of its own after "--", then
-// the words that are no option (set's NAME=VALUE). The page's words are one a line.
-std::vector<std::string> Arguments(const char* lines, const std::string& name) {
+// The page's words, one a line.
+std::vector<std::string> Words(const char* lines) {
     std::vector<std::string> words(1);
     for (const char* c = lines; c != nullptr && *c != '\0'; ++c) {
         if (*c == '\n') {
@@ -97,15 +97,7 @@ std::vector<std::string> Arguments(const char* lines, const std::string& name) {
             words.back() += *c;
         }
     }
-    std::vector<std::string> args{words[0]};
-    std::vector<std::string> rest;
-    for (std::size_t k = 1; k < words.size(); ++k) {
-        (words[k].size() > 1 && words[k][0] == '-' ? args : rest).push_back(words[k]);
-    }
-    args.push_back("--");
-    args.push_back(name);
-    args.insert(args.end(), rest.begin(), rest.end());
-    return args;
+    return words;
 }
 
 permatool::Bytes BytesOf(const std::uint8_t* bytes, std::size_t size) {
@@ -255,7 +247,7 @@ int page_holds_image(double size) {
 permatool::Result* page_run(const std::uint8_t* bytes, std::size_t size, const char* name,
                             const char* words) {
     return new permatool::Result(
-        permatool::Run(Arguments(words, TextOf(name)), BytesOf(bytes, size)));
+        permatool::RunNamed(Words(words), TextOf(name), BytesOf(bytes, size)));
 }
 
 permatool::Result* page_wrong_size(const char* name, double size) {

@@ -262,7 +262,7 @@ CommandLine ParseHelp(const std::vector<std::string>& args) {
 
 }  // namespace
 
-CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+CommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string* file) {
     if (args.empty()) {
         return Error("missing command");
     }
@@ -293,6 +293,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine line;
     line.command = info->command;
     std::vector<std::string> files;
+    if (file != nullptr) {
+        files.push_back(*file);
+    }
     bool optionsEnded = false;
     for (std::size_t k = 1; k < args.size(); ++k) {
         const std::string& arg = args[k];

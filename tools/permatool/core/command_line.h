@@ -37,8 +37,11 @@ struct CommandLine {
     std::string error;                    // for kError: what is wrong, one line
 };
 
-// `args` without the program name.
-CommandLine ParseCommandLine(const std::vector<std::string>& args);
+// `args` without the program name. With `file`, FILE is given apart, as data: `args` holds
+// the command, its options and set's NAME=VALUE, and whatever `*file` holds is never read
+// as an option or split into words (the web page's file names).
+CommandLine ParseCommandLine(const std::vector<std::string>& args,
+                             const std::string* file = nullptr);
 
 // The usage of the whole tool, or of one command.
 std::string HelpText(Command command);

@@ -1,6 +1,7 @@
 #include "diff.h"
 
 #include <array>
+#include <utility>
 
 #include "display_path.h"
 #include "flight_log.h"
@@ -72,14 +73,12 @@ std::string Counted(std::size_t n, const char* one, const char* many) {
 DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB, const Bytes& b,
               Units units) {
     DiffView diff;
-    for (const auto& [path, file] : {std::pair{&pathA, &a}, std::pair{&pathB, &b}}) {
-        if (!HoldsImage(file->size())) {
-            diff.status = kNothingWritten;
-            diff.equal = false;
-            diff.err += WrongSize(*path, file->size()).err;
-        }
-    }
-    if (diff.status != kDone) {
+    if (!HoldsImage(a.size()) || !HoldsImage(b.size())) {
+        diff.status = kNothingWritten;
+        diff.equal = false;
+        diff.err = WrongSize(HoldsImage(a.size()) ? pathB : pathA,
+                             HoldsImage(a.size()) ? b.size() : a.size())
+                       .err;
         return diff;
     }
     LoadImage(a);
@@ -88,6 +87,10 @@ DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB
     const Facts factsB = Read();
     const std::string inA = " in " + DisplayPath(pathA);
     const std::string inB = " in " + DisplayPath(pathB);
+    // "1250 m in a.img, 1251 m in b.img"
+    const auto both = [&](const std::string& x, const std::string& y) {
+        return x + inA + ", " + y + inB;
+    };
 
     for (int k = 0; k < kSettingCount; ++k) {
         const Setting& s = kSettings[k];
@@ -98,8 +101,8 @@ DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB
                           factsB.stored[k],
                           SettingText(s, factsA.stored[k], factsA.read[k], units),
                           SettingText(s, factsB.stored[k], factsB.read[k], units)};
-            diff.out += d.label + ": " + d.aText + inA + ", " + d.bText + inB + '\n';
-            diff.settings.push_back(d);
+            diff.out += d.label + ": " + both(d.aText, d.bText) + '\n';
+            diff.settings.push_back(std::move(d));
         }
     }
     for (int i = 0; i < perma_layout::kRecordCount; ++i) {
@@ -122,8 +125,8 @@ DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB
         for (const Part& part : kParts) {
             if (d.a.inUse && d.b.inUse && part.text(d.a) != part.text(d.b)) {
                 d.fields.push_back(part.label);
-                d.text += "\n  " + std::string(part.label) + " " + part.text(d.a) + inA + ", " +
-                          part.text(d.b) + inB;
+                d.text +=
+                    "\n  " + std::string(part.label) + " " + both(part.text(d.a), part.text(d.b));
             }
         }
         // A field may differ below what is shown (an altitude in feet, rounded).
@@ -131,7 +134,7 @@ DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB
             d.text += " differs only below the units shown";
         }
         diff.out += d.text + '\n';
-        diff.flights.push_back(d);
+        diff.flights.push_back(std::move(d));
     }
     diff.equal = diff.settings.empty() && diff.flights.empty();
     diff.status = diff.equal ? kDone : kMismatch;
@@ -139,8 +142,9 @@ DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB
     diff.checksumDiffers = factsA.checksum.stored != factsB.checksum.stored ||
                            factsA.checksum.bad != factsB.checksum.bad;
     if (diff.checksumDiffers) {
-        diff.out += "checksum: " + DescribeChecksum(factsA.checksum) + inA + ", " +
-                    DescribeChecksum(factsB.checksum) + inB + " (not counted)\n";
+        diff.out += "checksum: " +
+                    both(DescribeChecksum(factsA.checksum), DescribeChecksum(factsB.checksum)) +
+                    " (not counted)\n";
     }
     diff.reservedDiffers = factsA.reserved != factsB.reserved;
     if (diff.reservedDiffers) {

@@ -80,19 +80,17 @@ long DurationSecs(const Flight& flight) {
 }
 
 std::vector<YearTotals> TotalsPerYear(const std::vector<Flight>& flights) {
-    std::array<YearTotals, perma_layout::kRecordFields[kFieldYear].hi + 1> byYear{};
-    for (const Flight& f : flights) {
-        if (!Unused(f)) {
-            YearTotals& year = byYear[f[kFieldYear]];
-            year.year = f[kFieldYear];
-            ++year.flights;
-            year.airSecs += DurationSecs(f);
-        }
-    }
     std::vector<YearTotals> years;
-    for (const YearTotals& year : byYear) {
-        if (year.flights > 0) {
-            years.push_back(year);
+    for (int year = 0; year <= perma_layout::kRecordFields[kFieldYear].hi; ++year) {
+        YearTotals totals{year, 0, 0};
+        for (const Flight& f : flights) {
+            if (f[kFieldYear] == year && !Unused(f)) {
+                ++totals.flights;
+                totals.airSecs += DurationSecs(f);
+            }
+        }
+        if (totals.flights > 0) {
+            years.push_back(totals);
         }
     }
     return years;

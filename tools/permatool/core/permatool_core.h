@@ -38,6 +38,10 @@ struct Result {
 // where it kept the original ("; original kept as FILE.bak").
 Result Run(const std::vector<std::string>& args, const Bytes& file);
 
+// The same with the FILE's name given apart, as data (see ParseCommandLine): `args` are the
+// command, its options and set's values, {"set", "sink=120"}.
+Result RunNamed(const std::vector<std::string>& args, const std::string& path, const Bytes& file);
+
 // The same for a command line already read (line.action == kRun, or help, version, error).
 Result Run(const CommandLine& line, const Bytes& file);
 

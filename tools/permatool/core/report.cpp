@@ -129,9 +129,13 @@ std::string FixKeepsText(const ChecksumState& checksum) {
 }
 
 std::string ResetErasesText(int flightsInUse) {
-    return "reset erases all " + std::to_string(perma_layout::kRecordCount) +
-           " flights of the log (" + std::to_string(flightsInUse) +
-           " in use) and puts every setting back to its factory " + "value";
+    // "all 50 flights (0 in use)" would read as a loss where there is none.
+    const std::string erased =
+        flightsInUse == 0 ? "reset erases no flight (none of the " +
+                                std::to_string(perma_layout::kRecordCount) + " records is in use)"
+                          : "reset erases all " + std::to_string(perma_layout::kRecordCount) +
+                                " flights of the log (" + std::to_string(flightsInUse) + " in use)";
+    return erased + " and puts every setting back to its factory value";
 }
 
 std::string ShiftText(int table, Units units) {

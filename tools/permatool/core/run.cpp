@@ -143,6 +143,10 @@ Result Run(const std::vector<std::string>& args, const Bytes& file) {
     return Run(ParseCommandLine(args), file);
 }
 
+Result RunNamed(const std::vector<std::string>& args, const std::string& path, const Bytes& file) {
+    return Run(ParseCommandLine(args, &path), file);
+}
+
 Result Run(const CommandLine& line, const Bytes& file) {
     Result result;
     switch (line.action) {

@@ -126,6 +126,19 @@ const ErrorCase kErrors[] = {
     {"set a.img table=1=2",
      "permatool: set: table: '1=2' is not a whole number; table takes 0 "
      "to 39"},
+    {"check --units x.img", "permatool: check: --units takes metric, imperial, not 'x.img'"},
+    {"check x.img --units", "permatool: check: --units needs metric, imperial"},
+    {"log --units=feet x.img", "permatool: log: --units takes metric, imperial, not 'feet'"},
+    {"log --units= x.img", "permatool: log: --units takes metric, imperial, not ''"},
+    {"diff", "permatool: diff: missing FILE"},
+    {"diff a.img", "permatool: diff: two FILEs, got 1"},
+    {"diff a.img b.img c.img", "permatool: diff: two FILEs, got 3"},
+    {"diff --csv a.img b.img", "permatool: diff: unknown option '--csv'"},
+    {"set a.img --units imperial qnh=1013",
+     "permatool: set: qnh: 1013 is out of range; qnh takes 29.62 to 30.20 inHg"},
+    {"set a.img --units imperial qnh=29.925",
+     "permatool: set: qnh: '29.925' is not inHg with at most two decimals; qnh takes 29.62 to "
+     "30.20 inHg"},
     // Either name names the same setting.
     {"set a.img table=1 HypsoSel=2", "permatool: set: table given twice"},
     // One bad value refuses them all.
@@ -152,7 +165,8 @@ TEST_F(Usage, HelpGoesToStandardOutputWithStatus0AndTouchesNoFile) {
     const std::string whole = permatool::HelpText(permatool::Command::kNone);
     for (const char* command :
          {"check FILE", "show FILE", "log [--csv] FILE", "fix FILE", "reset FILE",
-          "set FILE NAME=VALUE...", "help [COMMAND]", "version", "--help", "--version", "--"}) {
+          "set FILE NAME=VALUE...", "diff FILE OTHER", "help [COMMAND]", "version", "--help",
+          "--version", "--units U", "--"}) {
         EXPECT_NE(whole.find(command), std::string::npos) << command;
     }
     // Both help texts name every setting both ways, with its range.
