@@ -180,6 +180,7 @@ function show(seen) {
   $('fix-row').hidden = !seen.checksum.bad;
   $('fix-words').textContent = seen.checksum.fixKeeps;
   $('reset-words').textContent = seen.checksum.resetErases;
+  $('reset-row').hidden = !run(file.bytes, file.name, ['reset']).file;
   showSettings(seen);
   showLog(seen);
   showChanges();

@@ -524,14 +524,16 @@ class States(PageCase):
 
     # What fix and reset do is said only where they apply.
     def test_repairs_explained_where_they_apply(self):
+        hidden = "return document.getElementById(arguments[0]).hidden"
         cases = [('sound.img', season(), False), ('bad.img', season(), True),
-                 ('bad-factory.img', image(bad=True), True)]
+                 ('bad-factory.img', image(bad=True), True), ('factory.img', image(), False)]
         for name, data, bad in cases:
             with self.subTest(image=name):
                 path = self.open(name, with_checksum(data, bad))
                 out = native(['check'], path, ('--units', 'metric'))[1]
-                fix = self.browser.js("return document.getElementById('fix-row').hidden")
-                self.assertEqual(fix, not bad)
+                self.assertEqual(self.browser.js(hidden, 'fix-row'), not bad)
+                resets = native(['reset'], path)[3] != with_checksum(data, bad)
+                self.assertEqual(self.browser.js(hidden, 'reset-row'), not resets)
                 if bad:
                     self.assertIn(self.browser.text('fix-words'), out)
                     self.assertIn(self.browser.text('reset-words'), out)
@@ -756,6 +758,17 @@ class HostedPage(PageCase):
             "return performance.getEntriesByType('resource').map((e) => e.name)")
         origin = self.url.rsplit('/', 1)[0]
         self.assertEqual(sorted(loaded), [origin + '/permatool.js', origin + '/permatool.wasm'])
+
+
+def on_phone(case):
+    """`case` again on a phone's screen."""
+    return type(case.__name__ + 'OnPhone', (case,), {'screen': PHONE})
+
+
+SelfContainedPageOnPhone = on_phone(SelfContainedPage)
+NamesOnPhone = on_phone(Names)
+QuestionsOnPhone = on_phone(Questions)
+StatesOnPhone = on_phone(States)
 
 
 class QuietHandler(http.server.SimpleHTTPRequestHandler):
