@@ -114,3 +114,18 @@ class Browser:
             return len(names) == 1 and not names[0].endswith('.crdownload') and names[0]
         name = self.wait(done, 'one download')
         return name, self.downloaded(name)
+
+    def click(self, selector):
+        """Clicks the element `selector` finds, as a pilot's mouse or finger does."""
+        self.driver.find_element('css selector', selector).click()
+
+    def press(self, keys):
+        """Types `keys` into whatever has the focus."""
+        self.driver.switch_to.active_element.send_keys(keys)
+
+    def window(self, width, height, phone=False):
+        """Makes the page's viewport `width` x `height` CSS pixels; `phone` also gives it a
+        phone's pixel ratio and touch screen."""
+        self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': 2 if phone else 1,
+            'mobile': phone})

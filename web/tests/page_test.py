@@ -13,8 +13,6 @@ import threading
 import time
 import unittest
 
-from selenium.webdriver.common.keys import Keys
-
 from browser import Browser
 
 ARGS = None
@@ -124,8 +122,11 @@ class Files:
         return path
 
 
-DESKTOP = {'width': 1280, 'height': 800, 'deviceScaleFactor': 1, 'mobile': False}
-PHONE = {'width': 360, 'height': 640, 'deviceScaleFactor': 2, 'mobile': True}
+# WebDriver's codes of the keys the tests press.
+ENTER, ESCAPE, END, ARROW_RIGHT = '\ue007', '\ue00c', '\ue010', '\ue014'
+# Width and height in CSS pixels, and whether it is a phone's screen.
+DESKTOP = (1280, 800, False)
+PHONE = (360, 640, True)
 
 
 class PageCase(unittest.TestCase):
@@ -138,7 +139,7 @@ class PageCase(unittest.TestCase):
         cls.addClassCleanup(cls.files.remove)
 
     def setUp(self):
-        self.browser.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', self.screen)
+        self.browser.window(*self.screen)
         self.browser.load(self.url)
         self.addCleanup(self.leave)
 
@@ -152,7 +153,7 @@ class PageCase(unittest.TestCase):
         return path
 
     def click(self, element_id):
-        self.browser.driver.find_element('id', element_id).click()
+        self.browser.click('#' + element_id)
 
     def apply(self, name, text):
         """Types `text` into the setting `name` and applies it."""
@@ -164,6 +165,14 @@ class PageCase(unittest.TestCase):
         return self.browser.js(
             "const e = new Event('beforeunload', {cancelable: true}); "
             "window.dispatchEvent(e); return e.defaultPrevented")
+
+    def form_class(self, name):
+        return self.browser.js("return document.querySelector('form[data-setting=\"' + "
+                               "arguments[0] + '\"]').className", name)
+
+    def form_text(self, name):
+        return self.browser.js("return document.querySelector('form[data-setting=\"' + "
+                               "arguments[0] + '\"]').innerText", name)
 
     def setting_form(self, name):
         return self.browser.driver.find_element('css selector',
@@ -221,18 +230,18 @@ class SelfContainedPage(PageCase):
     def test_settings_form(self):
         self.open('set.img', logbook(sink=150))
         value = "return document.getElementById('set-' + arguments[0]).value"
-        forms = {n: self.setting_form(n) for n in ('sink', 'window', 'record')}
         # Changed means since the file was opened; the factory value is said apart.
-        for name, form in forms.items():
-            self.assertNotIn('changed', form.get_attribute('class'))
-            self.assertRegex(form.text, r'range .+ to .+, factory ')
-            self.assertEqual('differs from factory' in form.text, name != 'record', name)
+        for name in ('sink', 'window', 'record'):
+            self.assertNotIn('changed', self.form_class(name))
+            self.assertRegex(self.form_text(name), r'range .+ to .+, factory ')
+            self.assertEqual('differs from factory' in self.form_text(name), name != 'record',
+                             name)
         self.assertTrue(self.browser.js("return !document.getElementById('no-changes').hidden"))
         self.assertEqual(self.browser.js(value, 'sink'), '1.50')
 
         self.apply('sink', '1.2')
-        self.assertIn('changed', self.setting_form('sink').get_attribute('class'))
-        self.assertNotIn('changed', self.setting_form('window').get_attribute('class'))
+        self.assertIn('changed', self.form_class('sink'))
+        self.assertNotIn('changed', self.form_class('window'))
         # A refused value goes back to what the image holds, the reason in the field's unit.
         held = self.browser.js('return Array.from(file.bytes)')
         for name, typed, shown, words in (('window', '9', '4', '1 to 8 s'),
@@ -246,7 +255,7 @@ class SelfContainedPage(PageCase):
                 self.assertNotIn('set:', reason)
                 self.assertEqual(self.browser.js(value, name), shown)
                 self.assertEqual(self.browser.js('return Array.from(file.bytes)'), held)
-        self.setting_form('window').find_element('css selector', 'button[type=button]').click()
+        self.browser.click('form[data-setting=window] button[type=button]')
         self.click('download')
         expected = native(['set', 'sink=120', 'window=1'],
                           self.files.write('set.img', logbook(sink=150)))[3]
@@ -260,7 +269,7 @@ class SelfContainedPage(PageCase):
         for typed, table in cases:
             with self.subTest(qnh=typed):
                 self.apply('table', typed)
-                shown = self.setting_form('table').text
+                shown = self.form_text('table')
                 self.assertIn('table %d ' % table, shown)
                 self.assertEqual(self.browser.js('return file.bytes[0]'), table)
         for typed, words in (('1002.99', '1003.00 to 1023.00 hPa'),
@@ -310,12 +319,13 @@ class SelfContainedPage(PageCase):
         self.assertIn('5000 m', axes)
         self.assertIn('10 m/s', axes)
         # Keyboard and touch reach every flight's values, as text.
-        first = self.browser.driver.find_element('css selector', '#chart .flight')
-        first.click()
+        self.browser.click('#chart .flight:nth-child(3)')
+        self.assertEqual(self.browser.text('chart-readout'), flights[2])
+        self.browser.js("document.querySelector('#chart .flight').focus()")
         self.assertEqual(self.browser.text('chart-readout'), flights[0])
-        first.send_keys(Keys.ARROW_RIGHT)
+        self.browser.press(ARROW_RIGHT)
         self.assertEqual(self.browser.text('chart-readout'), flights[1])
-        self.browser.driver.switch_to.active_element.send_keys(Keys.END)
+        self.browser.press(END)
         self.assertEqual(self.browser.text('chart-readout'), flights[-1])
 
         # A value past its axis is cut there and marked; the same value draws the same bar
@@ -505,8 +515,8 @@ class States(PageCase):
         cls.url = 'file://' + os.path.join(ARGS.dir, 'permatool.html')
 
     def units(self, name):
-        select = self.browser.driver.find_element('id', 'units')
-        select.find_element('css selector', 'option[value=%s]' % name).click()
+        self.browser.js("const s = document.getElementById('units'); s.value = arguments[0]; "
+                        "s.dispatchEvent(new Event('change'))", name)
 
     def test_settings_out_of_range(self):
         path = self.open('range.img', image(OUT_OF_RANGE))
@@ -514,13 +524,13 @@ class States(PageCase):
         self.assertEqual(self.browser.text('verdict'), out)
         for name in ('table', 'sink', 'window', 'record', 'filter'):
             with self.subTest(setting=name):
-                self.assertIn('past', self.setting_form(name).get_attribute('class'))
+                self.assertIn('past', self.form_class(name))
                 said = self.browser.text('set-%s-past' % name)
                 self.assertTrue(said and said in out, said)
         # Set mends one; the others stay marked.
         self.apply('window', '2')
-        self.assertNotIn('past', self.setting_form('window').get_attribute('class'))
-        self.assertIn('past', self.setting_form('sink').get_attribute('class'))
+        self.assertNotIn('past', self.form_class('window'))
+        self.assertIn('past', self.form_class('sink'))
 
     # What fix and reset do is said only where they apply.
     def test_repairs_explained_where_they_apply(self):
@@ -547,7 +557,7 @@ class States(PageCase):
         self.assertIn('(ft)', self.browser.text('log'))
         self.assertIn('(ft/min)', self.browser.text('log'))
         self.assertIn('16000 ft', self.browser.text('chart-plot'))
-        self.assertIn('inHg', self.setting_form('table').text)
+        self.assertIn('inHg', self.form_text('table'))
         # Typed in the chosen unit, rounded to the step the image stores, shown as stored.
         value = "return document.getElementById('set-' + arguments[0]).value"
         for name, typed, stored, shown in (('sink', '300', 152, '299'), ('table', '29.92', 20,
@@ -620,12 +630,12 @@ class Questions(PageCase):
         return self.browser.js('return document.getElementById(arguments[0]).open', dialog_id)
 
     def press(self, key):
-        self.browser.driver.switch_to.active_element.send_keys(key)
+        self.browser.press(key)
 
     def test_opening_another_file_asks_first(self):
         second = self.files.write('second.img', seed('flights'))
         # How the question is answered, and the file open after it.
-        cases = [(Keys.ESCAPE, 'first.img'), (Keys.ENTER, 'first.img'), (' ', 'first.img'),
+        cases = [(ESCAPE, 'first.img'), (ENTER, 'first.img'), (' ', 'first.img'),
                  ('ask-keep', 'first.img'), ('ask-download', 'second.img'),
                  ('ask-discard', 'second.img')]
         for answer, after in cases:
@@ -664,7 +674,7 @@ class Questions(PageCase):
     def test_reset_asks_and_no_key_erases(self):
         self.open('log.img', logbook())
         before = self.browser.js('return Array.from(file.bytes)')
-        for key in (Keys.ESCAPE, Keys.ENTER, ' '):
+        for key in (ESCAPE, ENTER, ' '):
             with self.subTest(key=key):
                 self.click('reset')
                 self.assertTrue(self.dialog_open('confirm'))
@@ -731,10 +741,10 @@ class Screens(PageCase):
 
     def test_fits_a_phone_and_a_desktop(self):
         for screen in (DESKTOP, PHONE):
-            self.browser.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', screen)
+            self.browser.window(*screen)
             self.browser.load(self.url)
             for state in self.states():
-                with self.subTest(width=screen['width'], state=state):
+                with self.subTest(width=screen[0], state=state):
                     self.assertEqual(self.browser.js(LAYOUT_FAULTS), [])
 
 
