@@ -110,12 +110,18 @@ function request(picked) {
   }
 }
 
-// The open file stays open, and the page says so.
 function refuse(picked) {
   const wrong = withText(picked.name, (n) => takeResult(tool._page_wrong_size(n, picked.size)));
-  say(wrong.err);
-  $('kept').textContent = file ? 'Still open: ' + file.name : '';
+  keep(wrong.err, false);
   settle();
+}
+
+// A file not opened: the one open before stays so, drawn anew where it was `cleared`, and
+// the page says which it is.
+function keep(why, cleared) {
+  say(why);
+  if (file && cleared) show();
+  $('kept').textContent = file ? 'Still open: ' + file.name : '';
 }
 
 function ask(picked) {
@@ -144,17 +150,14 @@ async function open(picked) {
   try {
     const bytes = new Uint8Array(await picked.arrayBuffer());
     const seen = view(bytes, picked.name);
-    if (seen.status !== 0) {
-      say(seen.err);
-      return;
-    }
+    if (seen.status !== 0) throw seen.err;
     file = {name: picked.name, original: bytes, bytes, downloaded: bytes, opened: seen,
       changes: []};
     $('kept').textContent = '';
     $('compared').textContent = '';
     show(seen);
   } catch (e) {
-    say(String(e));
+    keep(String(e), true);
   } finally {
     settle();
   }
