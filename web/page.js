@@ -342,8 +342,9 @@ function drawChart(seen, cols) {
         bar.style.height = Math.min(share, 1) * 100 + '%';
         bars.append(bar);
       }
-      button.append(bars, el('span', {className: 'n', textContent: f.index}));
+      button.append(bars);
     }
+    button.append(el('span', {className: 'n', textContent: f.index}));
     const show = () => pick(button, text);
     button.addEventListener('click', show);
     button.addEventListener('focus', show);
