@@ -144,8 +144,9 @@ class PageCase(unittest.TestCase):
         self.addCleanup(self.leave)
 
     def leave(self):
-        # A page with changes not downloaded asks before it goes; the next test starts anew.
-        self.browser.js('file = null')
+        # A page with changes not downloaded asks before it goes; the next test starts anew,
+        # in the units a new device starts in.
+        self.browser.js('file = null; localStorage.clear()')
 
     def open(self, name, data):
         path = self.files.write(name, data)
