@@ -271,13 +271,12 @@ function showSettings(seen) {
 // unit, which the heading carries).
 const ALTITUDES = ['launch', 'max', 'landing'];
 const RATES = ['climb', 'sink'];
-const KEYS = {launch: 'launch', max: 'max', landing: 'landing', climb: 'climb', sink: 'sink'};
 
 function columns(u) {
   return [['#', (r) => String(r.index)], ['date (y-m-d)', (r) => r.dateText],
     ['time', (r) => r.timeText], ['duration', (r) => r.durationText],
-    ...ALTITUDES.map((k) => [KEYS[k] + ' (' + u.altitude + ')', (r) => number(r[k + 'Text'])]),
-    ...RATES.map((k) => [KEYS[k] + ' (' + u.rate + ')', (r) => number(r[k + 'Text'])])];
+    ...ALTITUDES.map((k) => [k + ' (' + u.altitude + ')', (r) => number(r[k + 'Text'])]),
+    ...RATES.map((k) => [k + ' (' + u.rate + ')', (r) => number(r[k + 'Text'])])];
 }
 
 function showLog(seen) {
@@ -345,16 +344,16 @@ function drawChart(seen, cols) {
       button.append(bars);
     }
     button.append(el('span', {className: 'n', textContent: f.index}));
-    const show = () => pick(button, text);
-    button.addEventListener('click', show);
-    button.addEventListener('focus', show);
+    const read = () => pick(button, text);
+    button.addEventListener('click', read);
+    button.addEventListener('focus', read);
     button.addEventListener('keydown', (e) => step(e, row));
     row.append(button);
   });
   const legend = $('chart-legend');
   legend.textContent = '';
   for (const k of [...ALTITUDES, ...RATES]) {
-    legend.append(el('span', {className: 'key-' + k, textContent: KEYS[k]}));
+    legend.append(el('span', {className: 'key-' + k, textContent: k}));
   }
   plot.append(axes, row);
   $('chart-readout').textContent = '';
