@@ -129,3 +129,10 @@ class Browser:
         self.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
             'width': width, 'height': height, 'deviceScaleFactor': 2 if phone else 1,
             'mobile': phone})
+
+    def type(self, selector, keys):
+        """Focuses `selector` and types `keys` as a keyboard does."""
+        self.driver.find_element('css selector', selector).send_keys(keys)
+
+    def restore_window(self):
+        self.driver.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})

@@ -160,24 +160,24 @@ class PageCase(unittest.TestCase):
         """Types `text` into the setting `name` and applies it."""
         self.browser.js("document.getElementById('set-' + arguments[0]).value = arguments[1]",
                         name, text)
-        self.setting_form(name).find_element('css selector', 'button[type=submit]').click()
+        self.browser.click(self.setting_form(name) + ' button[type=submit]')
 
     def leaving_asks(self):
         return self.browser.js(
             "const e = new Event('beforeunload', {cancelable: true}); "
             "window.dispatchEvent(e); return e.defaultPrevented")
 
-    def form_class(self, name):
-        return self.browser.js("return document.querySelector('form[data-setting=\"' + "
-                               "arguments[0] + '\"]').className", name)
+    @staticmethod
+    def setting_form(name):
+        return 'form[data-setting="%s"]' % name
 
-    def form_text(self, name):
-        return self.browser.js("return document.querySelector('form[data-setting=\"' + "
-                               "arguments[0] + '\"]').innerText", name)
+    def setting_class(self, name):
+        return self.browser.js('return document.querySelector(arguments[0]).className',
+                               self.setting_form(name))
 
-    def setting_form(self, name):
-        return self.browser.driver.find_element('css selector',
-                                                'form[data-setting="%s"]' % name)
+    def setting_text(self, name):
+        return self.browser.js('return document.querySelector(arguments[0]).innerText',
+                               self.setting_form(name))
 
 
 class SelfContainedPage(PageCase):
@@ -233,16 +233,16 @@ class SelfContainedPage(PageCase):
         value = "return document.getElementById('set-' + arguments[0]).value"
         # Changed means since the file was opened; the factory value is said apart.
         for name in ('sink', 'window', 'record'):
-            self.assertNotIn('changed', self.form_class(name))
-            self.assertRegex(self.form_text(name), r'range .+ to .+, factory ')
-            self.assertEqual('differs from factory' in self.form_text(name), name != 'record',
+            self.assertNotIn('changed', self.setting_class(name))
+            self.assertRegex(self.setting_text(name), r'range .+ to .+, factory ')
+            self.assertEqual('differs from factory' in self.setting_text(name), name != 'record',
                              name)
         self.assertTrue(self.browser.js("return !document.getElementById('no-changes').hidden"))
         self.assertEqual(self.browser.js(value, 'sink'), '1.50')
 
         self.apply('sink', '1.2')
-        self.assertIn('changed', self.form_class('sink'))
-        self.assertNotIn('changed', self.form_class('window'))
+        self.assertIn('changed', self.setting_class('sink'))
+        self.assertNotIn('changed', self.setting_class('window'))
         # A refused value goes back to what the image holds, the reason in the field's unit.
         held = self.browser.js('return Array.from(file.bytes)')
         for name, typed, shown, words in (('window', '9', '4', '1 to 8 s'),
@@ -256,7 +256,7 @@ class SelfContainedPage(PageCase):
                 self.assertNotIn('set:', reason)
                 self.assertEqual(self.browser.js(value, name), shown)
                 self.assertEqual(self.browser.js('return Array.from(file.bytes)'), held)
-        self.browser.click('form[data-setting=window] button[type=button]')
+        self.browser.click(self.setting_form('window') + ' button[type=button]')
         self.click('download')
         expected = native(['set', 'sink=120', 'window=1'],
                           self.files.write('set.img', logbook(sink=150)))[3]
@@ -270,7 +270,7 @@ class SelfContainedPage(PageCase):
         for typed, table in cases:
             with self.subTest(qnh=typed):
                 self.apply('table', typed)
-                shown = self.form_text('table')
+                shown = self.setting_text('table')
                 self.assertIn('table %d ' % table, shown)
                 self.assertEqual(self.browser.js('return file.bytes[0]'), table)
         for typed, words in (('1002.99', '1003.00 to 1023.00 hPa'),
@@ -424,9 +424,8 @@ class SelfContainedPage(PageCase):
                       && !c.getAttribute('aria-labelledby') && !c.textContent.trim())
               .map((c) => c.outerHTML)''')
         self.assertEqual(unlabelled, [])
-        field = self.browser.driver.find_element('id', 'set-filter')
-        field.send_keys('\ue009a')  # select all
-        field.send_keys('12\ue007')  # Enter
+        self.browser.type('#set-filter', '\ue009a')  # select all
+        self.browser.type('#set-filter', '12\ue007')  # Enter
         self.assertEqual(self.browser.js('return file.bytes[4]'), 12)
         self.assertEqual(self.browser.js('return document.activeElement.id'), 'set-filter')
         untabbable = self.browser.js('''
@@ -435,13 +434,10 @@ class SelfContainedPage(PageCase):
         self.assertEqual(untabbable, [])
 
     def test_phone_screen_scrolls_only_the_log(self):
-        driver = self.browser.driver
-        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                               {'width': 360, 'height': 640, 'deviceScaleFactor': 2,
-                                'mobile': True})
-        self.addCleanup(driver.execute_cdp_cmd, 'Emulation.clearDeviceMetricsOverride', {})
+        self.browser.window(360, 640, phone=True)
+        self.addCleanup(self.browser.restore_window)
         self.open('phone.img', logbook())
-        self.browser.driver.find_element('id', 'unused').click()
+        self.click('unused')
         self.assertLessEqual(self.browser.js('return document.documentElement.scrollWidth'), 360)
         self.assertTrue(self.browser.js(
             "const s = document.getElementById('log-scroll'); "
@@ -525,13 +521,13 @@ class States(PageCase):
         self.assertEqual(self.browser.text('verdict'), out)
         for name in ('table', 'sink', 'window', 'record', 'filter'):
             with self.subTest(setting=name):
-                self.assertIn('past', self.form_class(name))
+                self.assertIn('past', self.setting_class(name))
                 said = self.browser.text('set-%s-past' % name)
                 self.assertTrue(said and said in out, said)
         # Set mends one; the others stay marked.
         self.apply('window', '2')
-        self.assertNotIn('past', self.form_class('window'))
-        self.assertIn('past', self.form_class('sink'))
+        self.assertNotIn('past', self.setting_class('window'))
+        self.assertIn('past', self.setting_class('sink'))
 
     # What fix and reset do is said only where they apply.
     def test_repairs_explained_where_they_apply(self):
@@ -558,7 +554,7 @@ class States(PageCase):
         self.assertIn('(ft)', self.browser.text('log'))
         self.assertIn('(ft/min)', self.browser.text('log'))
         self.assertIn('16000 ft', self.browser.text('chart-plot'))
-        self.assertIn('inHg', self.form_text('table'))
+        self.assertIn('inHg', self.setting_text('table'))
         # Typed in the chosen unit, rounded to the step the image stores, shown as stored.
         value = "return document.getElementById('set-' + arguments[0]).value"
         for name, typed, stored, shown in (('sink', '300', 152, '299'), ('table', '29.92', 20,
