@@ -687,7 +687,8 @@ class Questions(PageCase):
 # What a phone asks of the page: text of 12 px and up, inputs of 16 px (a phone zooms into
 # smaller ones), controls of 44 x 44 px, and no sideways scroll of the page itself.
 LAYOUT_FAULTS = """
-    const seen = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden';
+    const seen = (e) => e.getClientRects().length > 0 &&
+        getComputedStyle(e).visibility !== 'hidden';
     const px = (e) => parseFloat(getComputedStyle(e).fontSize);
     const name = (e) => e.tagName.toLowerCase() + (e.id ? '#' + e.id : '') +
         (e.className && typeof e.className === 'string' ? '.' + e.className : '');
