@@ -53,7 +53,7 @@ ExternalProject_Add(release_web
     SOURCE_DIR ${PROJECT_SOURCE_DIR} BINARY_DIR ${CMAKE_BINARY_DIR}/release-web
     CONFIGURE_COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs ${release_configure}
         -DCMAKE_TOOLCHAIN_FILE=${release_emscripten} -DCMAKE_BUILD_TYPE=MinSizeRel
-    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target page
+    BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
     INSTALL_COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage}/web
     COMMAND ${release_install} <BINARY_DIR> --prefix ${stage}/web
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${stage}/web/share/permatool/web
