@@ -11,6 +11,14 @@ namespace file_replace {
 
 using Handle = std::intptr_t;
 
+// The layer's own view of a target: what it holds of the file, which the tools do not reach.
+struct Inside {
+    using State = Target::State;
+    static State& Of(Target& target) { return target.state_; }
+    static const State& Of(const Target& target) { return target.state_; }
+};
+using State = Inside::State;
+
 #ifdef _WIN32
 constexpr int kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
 constexpr int kNotFound = ERROR_FILE_NOT_FOUND;
@@ -57,7 +65,9 @@ struct Like {
 
 // Bytes of `path` up to and including its last separator.
 std::size_t DirectoryLength(const char* path);
-int LookAt(const Target& target, const char* name, Look* look);
+// The path of `name` beside the target: PathBeside for the layer's own view.
+bool PathBeside(const State& target, const char* name, char* out);
+int LookAt(const State& target, const char* name, Look* look);
 #ifdef _WIN32
 inline bool FillRandom(unsigned char* bytes, std::size_t size) {
     return Sys().random(bytes, size);
@@ -77,10 +87,10 @@ enum class Change : std::uint8_t {
 // where it could not be removed again, and a sticky directory's rules for other users' files;
 // a regular FILE.bak is refused where opening it for writing would be. Windows: FILE.bak and
 // FILE are refused where another program holds them or they are read-only.
-Error MayChange(const Target& target, const Look& look, Change change);
-long NameMax(const Target& target);
+Error MayChange(const State& target, const Look& look, Change change);
+long NameMax(const State& target);
 // Creates `name` beside the target, failing with kTaken when it exists.
-int CreateExclusive(const Target& target, const char* name, const Like& like, Owned* handle);
+int CreateExclusive(const State& target, const char* name, const Like& like, Owned* handle);
 int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got);
 int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* done);
 // Owner, then bits, then a look that they stuck; after the data, which would clear set-ID bits.
@@ -88,16 +98,16 @@ Error SetLike(Handle handle, const Like& like, Step step);
 int Flush(Handle handle);
 void CloseHandleOf(Handle handle);
 // The copy, about to become FILE.bak, stays locked: a run on FILE.bak waits for this one.
-int KeepLocked(Target* target, Owned* copy);
+int KeepLocked(State* target, Owned* copy);
 // The new name is on disk when it returns.
-int RenameBeside(const Target& target, const char* from, const char* to);
+int RenameBeside(const State& target, const char* from, const char* to);
 // `waitOut`: a name another program holds for a moment is waited for (Windows).
-int RemoveBeside(const Target& target, const char* name, bool waitOut);
+int RemoveBeside(const State& target, const char* name, bool waitOut);
 // Calls `visit` with each name beside the target.
-void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+void ForEachName(const State& target, void (*visit)(const char* name, void* context),
                  void* context);
 // Locks FILE and FILE.bak; `held` false when another run has either.
-Error LockBoth(Target* target, const char* backup, bool* held);
+Error LockBoth(State* target, const char* backup, bool* held);
 
 #ifndef _WIN32
 // Whether `caller` may follow the link `link` found in `dir`: the kernel's protected-link

@@ -26,7 +26,7 @@ int FdOf(const Owned& owned) {
     return static_cast<int>(owned.get());
 }
 
-int Dir(const Target& target) {
+int Dir(const State& target) {
     return FdOf(target.dir);
 }
 
@@ -36,7 +36,7 @@ int Errno() {
 
 // Walks `given` a component at a time: target->dir, name, path and exists; `st` gets what
 // the name is when it exists.
-Error Resolve(const char* given, Target* target, struct stat* st) {
+Error Resolve(const char* given, State* target, struct stat* st) {
     char rest[kMaxPath];   // what is still to be walked
     char shown[kMaxPath];  // the directory reached, as a path ending in '/'
     if (!Format(rest, sizeof rest, "%s", given) || !Format(target->path, kMaxPath, "%s", given)) {
@@ -141,8 +141,8 @@ int OpenFlags(Access access) {
     return access == Access::kRead ? O_RDONLY : access == Access::kChange ? O_RDWR : O_WRONLY;
 }
 
-Error OpenOnce(const char* path, Access access, Target* target) {
-    Target opened;
+Error OpenOnce(const char* path, Access access, State* target) {
+    State opened;
     struct stat st;
     if (const Error error = Resolve(path, &opened, &st); !error.ok()) {
         return error;
@@ -206,7 +206,7 @@ bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller
 
 Error Open(const char* path, Access access, Target* target) {
     for (int tries = 0;; ++tries) {
-        const Error error = OpenOnce(path, access, target);
+        const Error error = OpenOnce(path, access, &Inside::Of(*target));
         // Another run replacing the file between the look and the open is no reason to stop:
         // nothing has been read yet, so the name is looked at again.
         if (error.step != Step::kChanged || tries == kOpenTries) {
@@ -215,7 +215,7 @@ Error Open(const char* path, Access access, Target* target) {
     }
 }
 
-Error LockBoth(Target* target, const char* backup, bool* held) {
+Error LockBoth(State* target, const char* backup, bool* held) {
     if (const Error error = LockFd(FdOf(target->file), held); !error.ok() || !*held) {
         return error;
     }
@@ -238,12 +238,12 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
             Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
     if (*held) {
-        target->locks[0] = std::move(fd);
+        target->backupLock = std::move(fd);
     }
     return {};
 }
 
-int LookAt(const Target& target, const char* name, Look* look) {
+int LookAt(const State& target, const char* name, Look* look) {
     *look = Look{};
     struct stat st;
     if (Sys().fstatat(Dir(target), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -277,7 +277,7 @@ bool FillRandom(unsigned char* bytes, std::size_t size) {
     return true;
 }
 
-Error MayChange(const Target& target, const Look& look, Change change) {
+Error MayChange(const State& target, const Look& look, Change change) {
     const uid_t caller = Sys().geteuid();
     if (change == Change::kStray || change == Change::kFile) {
         return change == Change::kFile || look.owner == caller ? Error{} : Fail(Step::kOpen, EPERM);
@@ -315,11 +315,11 @@ Error MayChange(const Target& target, const Look& look, Change change) {
     return !look.regular || fd.open() ? Error{} : Fail(Step::kBackupOpen, Errno());
 }
 
-long NameMax(const Target& target) {
+long NameMax(const State& target) {
     return Sys().nameMax(Dir(target));
 }
 
-int CreateExclusive(const Target& target, const char* name, const Like& like, Owned* handle) {
+int CreateExclusive(const State& target, const char* name, const Like& like, Owned* handle) {
     const int fd = Sys().openat(Dir(target), name, O_RDWR | O_CREAT | O_EXCL | kOpenFlags,
                                 like.keep ? kPrivateMode : kNewFileMode);
     if (fd < 0) {
@@ -380,14 +380,14 @@ void CloseHandleOf(Handle handle) {
     Sys().close(static_cast<int>(handle));
 }
 
-int KeepLocked(Target* target, Owned* copy) {
-    target->locks[1] = std::move(*copy);
-    return Sys().flock(FdOf(target->locks[1]), LOCK_EX | LOCK_NB) == 0 ? 0 : Errno();
+int KeepLocked(State* target, Owned* copy) {
+    target->copyLock = std::move(*copy);
+    return Sys().flock(FdOf(target->copyLock), LOCK_EX | LOCK_NB) == 0 ? 0 : Errno();
 }
 
 // A renamed name is only durable once its directory is. Where a file system cannot sync a
 // directory, the files are on disk already.
-int RenameBeside(const Target& target, const char* from, const char* to) {
+int RenameBeside(const State& target, const char* from, const char* to) {
     if (Sys().renameat(Dir(target), from, Dir(target), to) != 0) {
         return Errno();
     }
@@ -395,11 +395,11 @@ int RenameBeside(const Target& target, const char* from, const char* to) {
     return 0;
 }
 
-int RemoveBeside(const Target& target, const char* name, bool) {
+int RemoveBeside(const State& target, const char* name, bool) {
     return Sys().unlinkat(Dir(target), name, 0) == 0 ? 0 : Errno();
 }
 
-void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+void ForEachName(const State& target, void (*visit)(const char* name, void* context),
                  void* context) {
     Sys().listDir(Dir(target), visit, context);
 }

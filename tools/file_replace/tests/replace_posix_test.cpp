@@ -58,7 +58,7 @@ Error ReplaceWithBackup(const std::string& path, const std::string& updated) {
     if (!error.ok()) {
         return error;
     }
-    std::string original(static_cast<std::size_t>(target.size), '\0');
+    std::string original(static_cast<std::size_t>(target.size()), '\0');
     std::size_t got = 0;
     error = file_replace::ReadUpTo(target, original.data(), original.size(), &got);
     if (!error.ok()) {
@@ -647,7 +647,7 @@ TEST_F(Layer, AFileReplacedBeforeItIsOpenedIsLookedAtAgain) {
             ASSERT_TRUE(file_replace::ReadUpTo(target, got, sizeof got, &size).ok());
             EXPECT_EQ(std::string(got, size), "second");
         }
-        EXPECT_EQ(target.size, 6u);
+        EXPECT_EQ(target.size(), 6u);
     }
 }
 
@@ -738,7 +738,8 @@ TEST_F(Layer, TheBackupsLockIsOnTheFileThatIsThere) {
     ASSERT_TRUE(file_replace::OpenLocked(P("a.img").c_str(), 1000, &target).ok());
     ASSERT_TRUE(swapped);
     struct stat locked {};
-    ASSERT_EQ(::fstat(static_cast<int>(target.locks[0].get()), &locked), 0);
+    ASSERT_EQ(::fstat(static_cast<int>(file_replace::Inside::Of(target).backupLock.get()), &locked),
+              0);
     EXPECT_EQ(locked.st_ino, other);
 }
 
