@@ -63,9 +63,7 @@ struct Like {
     std::uint32_t owner = 0, group = 0, mode = 0;
 };
 
-// Bytes of `path` up to and including its last separator.
-std::size_t DirectoryLength(const char* path);
-// The path of `name` beside the target: PathBeside for the layer's own view.
+// The path of `name` beside the target, as messages show it: PathBeside for the layer's view.
 bool PathBeside(const State& target, const char* name, char* out);
 int LookAt(const State& target, const char* name, Look* look);
 #ifdef _WIN32
@@ -80,7 +78,6 @@ bool FillRandom(unsigned char* bytes, std::size_t size);
 enum class Change : std::uint8_t {
     kOutput,  // hypso's output (`look`, if there) written over and taken as a model
     kBackup,  // FILE and its FILE.bak (`look`) renamed over by permatool
-    kFile,    // FILE, its handles closed, just before FILE.bak is replaced
     kStray,   // a regular file (`look`) of a temporary name of the target's, removed
 };
 // What stops the change: none, or the error to give. POSIX: nothing is made in a directory
@@ -93,12 +90,14 @@ long NameMax(const State& target);
 int CreateExclusive(const State& target, const char* name, const Like& like, Owned* handle);
 int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got);
 int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* done);
-// Owner, then bits, then a look that they stuck; after the data, which would clear set-ID bits.
-Error SetLike(Handle handle, const Like& like, Step step);
-int Flush(Handle handle);
+// Owner, then bits, then a look that they stuck, then the flush: after the data, which would
+// clear set-ID bits, and all on disk before a rename publishes the file.
+Error Settle(Handle handle, const Like& like, Step step);
 void CloseHandleOf(Handle handle);
-// The copy, about to become FILE.bak, stays locked: a run on FILE.bak waits for this one.
-int KeepLocked(State* target, Owned* copy);
+// Just before the copy becomes FILE.bak: it stays locked, so that a run on FILE.bak waits for
+// this one (POSIX); what cannot be renamed open is closed, and a FILE another program holds
+// is refused (Windows).
+Error ReadyToRename(State* target, Owned* copy, Owned* fresh);
 // The new name is on disk when it returns.
 int RenameBeside(const State& target, const char* from, const char* to);
 // `waitOut`: a name another program holds for a moment is waited for (Windows).

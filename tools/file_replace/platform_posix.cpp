@@ -261,9 +261,10 @@ int LookAt(const State& target, const char* name, Look* look) {
     return 0;
 }
 
-std::size_t DirectoryLength(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? static_cast<std::size_t>(slash - path + 1) : 0;
+bool PathBeside(const State& target, const char* name, char* out) {
+    const char* slash = std::strrchr(target.path, '/');
+    const int dir = slash != nullptr ? static_cast<int>(slash - target.path + 1) : 0;
+    return Format(out, kMaxPath, "%.*s%s", dir, target.path, name);
 }
 
 bool FillRandom(unsigned char* bytes, std::size_t size) {
@@ -279,8 +280,8 @@ bool FillRandom(unsigned char* bytes, std::size_t size) {
 
 Error MayChange(const State& target, const Look& look, Change change) {
     const uid_t caller = Sys().geteuid();
-    if (change == Change::kStray || change == Change::kFile) {
-        return change == Change::kFile || look.owner == caller ? Error{} : Fail(Step::kOpen, EPERM);
+    if (change == Change::kStray) {
+        return look.owner == caller ? Error{} : Fail(Step::kOpen, EPERM);
     }
     int flags = 0;
     if (Sys().getFlags(Dir(target), &flags) == 0 &&
@@ -343,46 +344,45 @@ int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* d
 
 // A user who may not give the file away owns the new one, as with any editor, unless a
 // set-ID bit would then mean another user or group.
-Error SetLike(Handle handle, const Like& like, Step step) {
+Error Settle(Handle handle, const Like& like, Step step) {
     const int fd = static_cast<int>(handle);
-    if (!like.keep) {
-        return {};
-    }
-    if (Sys().fchown(fd, like.owner, like.group) != 0) {
-        if (errno != EPERM ||
-            (Sys().fchown(fd, static_cast<uid_t>(-1), like.group) != 0 && errno != EPERM)) {
+    if (like.keep) {
+        if (Sys().fchown(fd, like.owner, like.group) != 0) {
+            if (errno != EPERM ||
+                (Sys().fchown(fd, static_cast<uid_t>(-1), like.group) != 0 && errno != EPERM)) {
+                return Fail(step, Errno());
+            }
+        }
+        struct stat st;
+        if (Sys().fstat(fd, &st) != 0) {
             return Fail(step, Errno());
         }
+        if (((like.mode & S_ISUID) != 0 && st.st_uid != like.owner) ||
+            ((like.mode & S_ISGID) != 0 && st.st_gid != like.group)) {
+            return Fail(Step::kModeNotKept, 0);
+        }
+        if (Sys().fchmod(fd, like.mode) != 0) {
+            return Fail(Step::kModeNotKept, Errno());
+        }
+        if (Sys().fstat(fd, &st) != 0) {
+            return Fail(step, Errno());
+        }
+        // The system drops a bit this user may not set (set-group-ID of a foreign group).
+        if ((st.st_mode & 07777) != like.mode) {
+            return Fail(Step::kModeNotKept, 0);
+        }
     }
-    struct stat st;
-    if (Sys().fstat(fd, &st) != 0) {
-        return Fail(step, Errno());
-    }
-    if (((like.mode & S_ISUID) != 0 && st.st_uid != like.owner) ||
-        ((like.mode & S_ISGID) != 0 && st.st_gid != like.group)) {
-        return Fail(Step::kModeNotKept, 0);
-    }
-    if (Sys().fchmod(fd, like.mode) != 0) {
-        return Fail(Step::kModeNotKept, Errno());
-    }
-    if (Sys().fstat(fd, &st) != 0) {
-        return Fail(step, Errno());
-    }
-    // The system drops a bit this user may not set (set-group-ID of a foreign group).
-    return (st.st_mode & 07777) == like.mode ? Error{} : Fail(Step::kModeNotKept, 0);
-}
-
-int Flush(Handle handle) {
-    return Sys().fsync(static_cast<int>(handle)) == 0 ? 0 : Errno();
+    return Sys().fsync(fd) == 0 ? Error{} : Fail(step, Errno());
 }
 
 void CloseHandleOf(Handle handle) {
     Sys().close(static_cast<int>(handle));
 }
 
-int KeepLocked(State* target, Owned* copy) {
+Error ReadyToRename(State* target, Owned* copy, Owned*) {
     target->copyLock = std::move(*copy);
-    return Sys().flock(FdOf(target->copyLock), LOCK_EX | LOCK_NB) == 0 ? 0 : Errno();
+    return Sys().flock(FdOf(target->copyLock), LOCK_EX | LOCK_NB) == 0 ? Error{}
+                                                                       : Fail(Step::kLock, Errno());
 }
 
 // A renamed name is only durable once its directory is. Where a file system cannot sync a

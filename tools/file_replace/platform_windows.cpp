@@ -97,6 +97,17 @@ Handle Opened(const Wide& path, DWORD access) {
         Sys().createFile(path.text, access, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
 }
 
+// Bytes of `path` up to and including its last separator.
+std::size_t DirectoryLength(const char* path) {
+    std::size_t length = 0;
+    for (std::size_t k = 0; path[k] != '\0'; ++k) {
+        if (path[k] == '/' || path[k] == '\\' || path[k] == ':') {
+            length = k + 1;
+        }
+    }
+    return length;
+}
+
 // The path of `name` in the target's directory.
 Wide Beside(const State& target, const char* name) {
     char text[kMaxPath];
@@ -223,14 +234,9 @@ Error LockFile(const char* name, Owned* lock, bool* held) {
 
 }  // namespace
 
-std::size_t DirectoryLength(const char* path) {
-    std::size_t length = 0;
-    for (std::size_t k = 0; path[k] != '\0'; ++k) {
-        if (path[k] == '/' || path[k] == '\\' || path[k] == ':') {
-            length = k + 1;
-        }
-    }
-    return length;
+bool PathBeside(const State& target, const char* name, char* out) {
+    return Format(out, kMaxPath, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
+                  target.path, name);
 }
 
 Error Open(const char* path, Access access, Target* target) {
@@ -365,12 +371,11 @@ int MayReplace(const State& target, const char* name) {
 }
 
 Error MayChange(const State& target, const Look& look, Change change) {
-    const bool file = change == Change::kFile;
-    if (!file && !(change == Change::kBackup && look.exists && look.regular)) {
+    if (change != Change::kBackup || !look.exists || !look.regular) {
         return {};
     }
-    const int code = MayReplace(target, file ? target.name : target.backup);
-    return code == 0 ? Error{} : Fail(file ? Step::kInstallNew : Step::kBackupOpen, code);
+    const int code = MayReplace(target, target.backup);
+    return code == 0 ? Error{} : Fail(Step::kBackupOpen, code);
 }
 
 long NameMax(const State&) {
@@ -408,21 +413,23 @@ int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* d
 }
 
 // The attributes were given when the file was made.
-Error SetLike(Handle, const Like&, Step) {
-    return {};
-}
-
-int Flush(Handle handle) {
-    return Sys().flushFileBuffers(reinterpret_cast<HANDLE>(handle)) ? 0 : LastCode();
+Error Settle(Handle handle, const Like&, Step step) {
+    return Sys().flushFileBuffers(reinterpret_cast<HANDLE>(handle)) ? Error{}
+                                                                    : Fail(step, LastCode());
 }
 
 void CloseHandleOf(Handle handle) {
     Sys().closeHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-// The lock files hold FILE.bak already; the copy was closed before the renames.
-int KeepLocked(State*, Owned*) {
-    return 0;
+// The lock files hold FILE.bak already. An open file cannot be renamed over, and a FILE
+// another program holds is found out while the older FILE.bak is still there.
+Error ReadyToRename(State* target, Owned* copy, Owned* fresh) {
+    copy->Reset();
+    fresh->Reset();
+    target->file.Reset();
+    const int code = MayReplace(*target, target->name);
+    return code == 0 ? Error{} : Fail(Step::kInstallNew, code);
 }
 
 int RenameBeside(const State& target, const char* from, const char* to) {

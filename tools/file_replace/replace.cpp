@@ -88,15 +88,6 @@ int WriteAll(Handle handle, const void* bytes, std::size_t size) {
     return 0;
 }
 
-// Gives a written file its owner and bits, then flushes it: both on disk before a rename.
-Error Settle(Handle handle, const Like& like, Step step) {
-    if (const Error error = SetLike(handle, like, step); !error.ok()) {
-        return error;
-    }
-    const int code = Flush(handle);
-    return code == 0 ? Error{} : Fail(step, code);
-}
-
 // Writes a new file beside the target, with the given owner and bits, flushed to disk.
 Error WriteBeside(const void* bytes, std::size_t size, const Like& like, Step step,
                   TempFile* temp) {
@@ -178,17 +169,8 @@ Error WriteBoth(State* target, const void* original, std::size_t originalSize, c
     if (!error.ok()) {
         return Cleaned(error, &copy, &fresh);
     }
-    if (kCloseBeforeRename) {
-        copy.Close();
-        fresh.Close();
-        target->file.Reset();
-        // Found out while the older FILE.bak is still there.
-        if (const Error refused = MayChange(*target, {}, Change::kFile); !refused.ok()) {
-            return Cleaned(refused, &copy, &fresh);
-        }
-    }
-    if (const int code = KeepLocked(target, &copy.owned()); code != 0) {
-        return Cleaned(Fail(Step::kLock, code), &copy, &fresh);
+    if (const Error error = ReadyToRename(target, &copy.owned(), &fresh.owned()); !error.ok()) {
+        return Cleaned(error, &copy, &fresh);
     }
     if (const int code = RenameBeside(*target, copy.name(), target->backup); code != 0) {
         return Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh);
@@ -228,11 +210,6 @@ Error LockOpened(State* opened, bool* held) {
 }
 
 }  // namespace
-
-bool PathBeside(const State& target, const char* name, char* out) {
-    return Format(out, kMaxPath, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
-                  target.path, name);
-}
 
 bool PathBeside(const Target& target, const char* name, char* out) {
     return PathBeside(Inside::Of(target), name, out);
