@@ -1278,14 +1278,19 @@ TEST_F(Layer, TemporaryNamesAreMadeOfRandomBytesOnly) {
 
 // Each file is flushed after its last write and before the rename that publishes it; the
 // directory after each rename, before the next (FILE.bak holds the original on disk before
-// FILE is replaced) and before the run reports success.
+// FILE is replaced) and before the run reports success. A new output, which keeps no bits,
+// is flushed too.
 TEST_F(Layer, EachFileAndItsDirectoryAreFlushedBeforeTheyCount) {
-    enum Kind { kBackup, kOutput, kOutputOverAnotherRunsFile };
-    for (const Kind kind : {kBackup, kOutput, kOutputOverAnotherRunsFile}) {
+    const mode_t mask = ::umask(022);
+    enum Kind { kBackup, kOutput, kOutputOverAnotherRunsFile, kNewOutput };
+    for (const Kind kind : {kBackup, kOutput, kOutputOverAnotherRunsFile, kNewOutput}) {
         const bool backup = kind == kBackup;
         SCOPED_TRACE(std::to_string(kind));
         Put("a.img", "original");
         Put("a.img.bak", "older");
+        if (kind == kNewOutput) {
+            fs::remove(P("a.img"));
+        }
         SysHooks hooks;
         // Another run's file put in place before the first flush: its owner and bits, taken
         // after that flush, are on disk before the rename too.
@@ -1330,6 +1335,7 @@ TEST_F(Layer, EachFileAndItsDirectoryAreFlushedBeforeTheyCount) {
         EXPECT_EQ(fs::status(P("a.img")).permissions(),
                   kind == kOutputOverAnotherRunsFile ? fs::perms(0640) : fs::perms(0644));
     }
+    ::umask(mask);
 }
 
 }  // namespace
