@@ -85,7 +85,8 @@ enum class Change : std::uint8_t {
 // a regular FILE.bak is refused where opening it for writing would be. Windows: FILE.bak and
 // FILE are refused where another program holds them or they are read-only.
 Error MayChange(const State& target, const Look& look, Change change);
-long NameMax(const State& target);
+// The longest name beside the target, the buffer's limit where the system does not say.
+std::size_t NameLimit(const State& target);
 // Creates `name` beside the target, failing with kTaken when it exists.
 int CreateExclusive(const State& target, const char* name, const Like& like, Owned* handle);
 int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got);

@@ -316,8 +316,9 @@ Error MayChange(const State& target, const Look& look, Change change) {
     return !look.regular || fd.open() ? Error{} : Fail(Step::kBackupOpen, Errno());
 }
 
-long NameMax(const State& target) {
-    return Sys().nameMax(Dir(target));
+std::size_t NameLimit(const State& target) {
+    const long limit = Sys().nameMax(Dir(target));
+    return static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1);
 }
 
 int CreateExclusive(const State& target, const char* name, const Like& like, Owned* handle) {

@@ -378,7 +378,7 @@ Error MayChange(const State& target, const Look& look, Change change) {
     return code == 0 ? Error{} : Fail(Step::kBackupOpen, code);
 }
 
-long NameMax(const State&) {
+std::size_t NameLimit(const State&) {
     return 255;
 }
 

@@ -17,12 +17,6 @@ constexpr int kAdoptTries = 10;
 constexpr int kLockPollMs = 20;
 constexpr std::uint32_t kSetIdBits = 06000;
 
-// The longest name beside the target, the buffer's limit where the system does not say.
-std::size_t NameLimit(const State& target) {
-    const long limit = NameMax(target);
-    return static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1);
-}
-
 // A file this run created beside the target, removed again unless released.
 class TempFile {
   public:
