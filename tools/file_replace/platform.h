@@ -107,7 +107,7 @@ int RemoveBeside(const State& target, const char* name, bool waitOut);
 void ForEachName(const State& target, void (*visit)(const char* name, void* context),
                  void* context);
 // Locks FILE and FILE.bak; `held` false when another run has either.
-Error LockBoth(State* target, const char* backup, bool* held);
+Error LockBoth(State* target, bool* held);
 
 #ifndef _WIN32
 // Whether `caller` may follow the link `link` found in `dir`: the kernel's protected-link

@@ -215,18 +215,18 @@ Error Open(const char* path, Access access, Target* target) {
     }
 }
 
-Error LockBoth(State* target, const char* backup, bool* held) {
+Error LockBoth(State* target, bool* held) {
     if (const Error error = LockFd(FdOf(target->file), held); !error.ok() || !*held) {
         return error;
     }
     // FILE.bak when it is a regular file, looked at before it is opened: none there, a link,
     // or one this user cannot read is nothing another run could read to change.
     struct stat named;
-    if (Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (Sys().fstatat(Dir(*target), target->backup, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(named.st_mode)) {
         return {};
     }
-    Owned fd(Sys().openat(Dir(*target), backup, O_RDONLY | kOpenFlags, 0));
+    Owned fd(Sys().openat(Dir(*target), target->backup, O_RDONLY | kOpenFlags, 0));
     if (!fd.open()) {
         return {};
     }
@@ -235,7 +235,7 @@ Error LockBoth(State* target, const char* backup, bool* held) {
     }
     struct stat locked;
     *held = Sys().fstat(FdOf(fd), &locked) == 0 &&
-            Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            Sys().fstatat(Dir(*target), target->backup, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
     if (*held) {
         target->backupLock = std::move(fd);

@@ -296,7 +296,7 @@ Error Open(const char* path, Access access, Target* target) {
     return {};
 }
 
-Error LockBoth(State* target, const char* backup, bool* held) {
+Error LockBoth(State* target, bool* held) {
     // Named after where the file really is: a short name, another case or another path to it
     // meets the same locks.
     wchar_t wide[kMaxPath];
@@ -310,7 +310,7 @@ Error LockBoth(State* target, const char* backup, bool* held) {
     char backupLock[kMaxPath];
     const int dir = static_cast<int>(DirectoryLength(final));
     if (!Format(fileLock, kMaxPath, "%s.lck", final) ||
-        !Format(backupLock, kMaxPath, "%.*s%s.lck", dir, final, backup)) {
+        !Format(backupLock, kMaxPath, "%.*s%s.lck", dir, final, target->backup)) {
         return Fail(Step::kLock, kNameTooLong);
     }
     // An open file cannot be renamed over: none is held while another run may be replacing it.

@@ -160,10 +160,10 @@ Error WriteBoth(State* target, const void* original, std::size_t originalSize, c
     if (error.ok()) {
         error = Confirm(*target);
     }
-    if (!error.ok()) {
-        return Cleaned(error, &copy, &fresh);
+    if (error.ok()) {
+        error = ReadyToRename(target, &copy.owned(), &fresh.owned());
     }
-    if (const Error error = ReadyToRename(target, &copy.owned(), &fresh.owned()); !error.ok()) {
+    if (!error.ok()) {
         return Cleaned(error, &copy, &fresh);
     }
     if (const int code = RenameBeside(*target, copy.name(), target->backup); code != 0) {
@@ -196,7 +196,7 @@ Error LockOpened(State* opened, bool* held) {
     if (LookAt(*opened, opened->backup, &look) == 0 && IsTheFileRead(*opened, look)) {
         return Fail(Step::kBackupIsFile, 0);
     }
-    if (const Error error = LockBoth(opened, opened->backup, held); !error.ok() || !*held) {
+    if (const Error error = LockBoth(opened, held); !error.ok() || !*held) {
         return error;
     }
     *held = Confirm(*opened).ok();
