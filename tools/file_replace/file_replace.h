@@ -99,7 +99,7 @@ class Target {
     const char* backup() const { return state_.backup; }
 
   private:
-    friend struct Inside;
+    friend struct Inside;  // the layer's own view of it (platform.h)
     struct State {
         bool exists = false;
         std::uint64_t size = 0;
