@@ -86,26 +86,38 @@ class Owned {
 // is opened relative to the one before; symbolic links are followed by hand, and only where
 // the kernel's protected-link rule lets the caller follow them (in a sticky directory others
 // can write, only a link the caller or the directory's owner owns), whatever the system is
-// set to. The members are the layer's own; a tool reads exists, size, links and path.
-struct Target {
-    static constexpr int kLocks = 2;  // the file and its backup
-
-    bool exists = false;
-    std::uint64_t size = 0;
-    std::uint32_t links = 0;  // names the file has; others keep the old bytes on a replace
+// set to. What the layer holds of it is its own (platform.h); a tool reads what is below.
+class Target {
+  public:
+    bool exists() const { return state_.exists; }
+    std::uint64_t size() const { return state_.size; }
+    // Names the file has; others keep the old bytes on a replace.
+    std::uint32_t links() const { return state_.links; }
     // The file reached, as a path beside the last link followed (the path given when none).
-    char path[kMaxPath] = {};
-    // FILE.bak's name in the file's directory, made by OpenLocked (empty before it).
-    char backup[kMaxName] = {};
+    const char* path() const { return state_.path; }
+    // FILE.bak's name in the file's directory, as OpenLocked makes it (empty before it).
+    const char* backup() const { return state_.backup; }
 
-    // Closed in reverse: the file read, then the locks, then its directory (POSIX).
-    Owned dir;
-    Owned locks[kLocks];  // held until the target goes
-    Owned file;
-    std::uint64_t device = 0, inode = 0;           // identity of the file read
-    std::uint32_t mode = 0, owner = 0, group = 0;  // on Windows, mode holds kept attributes
-    std::uint32_t dirMode = 0, dirOwner = 0;       // of its directory (POSIX)
-    char name[kMaxName] = {};                      // its name in its directory
+  private:
+    friend struct Inside;  // the layer's own view of it (platform.h)
+    struct State {
+        bool exists = false;
+        std::uint64_t size = 0;
+        std::uint32_t links = 0;
+        char path[kMaxPath] = {};
+        char backup[kMaxName] = {};
+        char name[kMaxName] = {};  // its name in its directory
+        // Closed in reverse: the file read, then the locks, then its directory (POSIX).
+        Owned dir;
+        Owned fileLock;    // Windows: FILE's lock file (POSIX: `file` holds FILE's lock)
+        Owned backupLock;  // FILE.bak's lock: the older FILE.bak (POSIX), its lock file (Windows)
+        Owned copyLock;    // POSIX: the copy about to become FILE.bak, locked before its rename
+        Owned file;
+        std::uint64_t device = 0, inode = 0;           // identity of the file read
+        std::uint32_t mode = 0, owner = 0, group = 0;  // on Windows, mode holds kept attributes
+        std::uint32_t dirMode = 0, dirOwner = 0;       // of its directory (POSIX)
+    };
+    State state_;
 };
 
 // Opens `path` (UTF-8) for `access`.

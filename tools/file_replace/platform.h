@@ -11,6 +11,14 @@ namespace file_replace {
 
 using Handle = std::intptr_t;
 
+// The layer's own view of a target: what it holds of the file, which the tools do not reach.
+struct Inside {
+    using State = Target::State;
+    static State& Of(Target& target) { return target.state_; }
+    static const State& Of(const Target& target) { return target.state_; }
+};
+using State = Inside::State;
+
 #ifdef _WIN32
 constexpr int kNameTooLong = ERROR_FILENAME_EXCED_RANGE;
 constexpr int kNotFound = ERROR_FILE_NOT_FOUND;
@@ -55,9 +63,9 @@ struct Like {
     std::uint32_t owner = 0, group = 0, mode = 0;
 };
 
-// Bytes of `path` up to and including its last separator.
-std::size_t DirectoryLength(const char* path);
-int LookAt(const Target& target, const char* name, Look* look);
+// The path of `name` beside the target, as messages show it: PathBeside for the layer's view.
+bool PathBeside(const State& target, const char* name, char* out);
+int LookAt(const State& target, const char* name, Look* look);
 #ifdef _WIN32
 inline bool FillRandom(unsigned char* bytes, std::size_t size) {
     return Sys().random(bytes, size);
@@ -70,34 +78,36 @@ bool FillRandom(unsigned char* bytes, std::size_t size);
 enum class Change : std::uint8_t {
     kOutput,  // hypso's output (`look`, if there) written over and taken as a model
     kBackup,  // FILE and its FILE.bak (`look`) renamed over by permatool
-    kFile,    // FILE, its handles closed, just before FILE.bak is replaced
     kStray,   // a regular file (`look`) of a temporary name of the target's, removed
 };
 // What stops the change: none, or the error to give. POSIX: nothing is made in a directory
 // where it could not be removed again, and a sticky directory's rules for other users' files;
 // a regular FILE.bak is refused where opening it for writing would be. Windows: FILE.bak and
 // FILE are refused where another program holds them or they are read-only.
-Error MayChange(const Target& target, const Look& look, Change change);
-long NameMax(const Target& target);
+Error MayChange(const State& target, const Look& look, Change change);
+// The longest name beside the target, the buffer's limit where the system does not say.
+std::size_t NameLimit(const State& target);
 // Creates `name` beside the target, failing with kTaken when it exists.
-int CreateExclusive(const Target& target, const char* name, const Like& like, Owned* handle);
+int CreateExclusive(const State& target, const char* name, const Like& like, Owned* handle);
 int ReadSome(Handle handle, void* bytes, std::size_t size, std::size_t* got);
 int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* done);
-// Owner, then bits, then a look that they stuck; after the data, which would clear set-ID bits.
-Error SetLike(Handle handle, const Like& like, Step step);
-int Flush(Handle handle);
+// Owner, then bits, then a look that they stuck, then the flush: after the data, which would
+// clear set-ID bits, and all on disk before a rename publishes the file.
+Error Settle(Handle handle, const Like& like, Step step);
 void CloseHandleOf(Handle handle);
-// The copy, about to become FILE.bak, stays locked: a run on FILE.bak waits for this one.
-int KeepLocked(Target* target, Owned* copy);
+// Just before the copy becomes FILE.bak: it stays locked, so that a run on FILE.bak waits for
+// this one (POSIX); what cannot be renamed open is closed, and a FILE another program holds
+// is refused (Windows).
+Error ReadyToRename(State* target, Owned* copy, Owned* fresh);
 // The new name is on disk when it returns.
-int RenameBeside(const Target& target, const char* from, const char* to);
+int RenameBeside(const State& target, const char* from, const char* to);
 // `waitOut`: a name another program holds for a moment is waited for (Windows).
-int RemoveBeside(const Target& target, const char* name, bool waitOut);
+int RemoveBeside(const State& target, const char* name, bool waitOut);
 // Calls `visit` with each name beside the target.
-void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+void ForEachName(const State& target, void (*visit)(const char* name, void* context),
                  void* context);
 // Locks FILE and FILE.bak; `held` false when another run has either.
-Error LockBoth(Target* target, const char* backup, bool* held);
+Error LockBoth(State* target, bool* held);
 
 #ifndef _WIN32
 // Whether `caller` may follow the link `link` found in `dir`: the kernel's protected-link

@@ -26,7 +26,7 @@ int FdOf(const Owned& owned) {
     return static_cast<int>(owned.get());
 }
 
-int Dir(const Target& target) {
+int Dir(const State& target) {
     return FdOf(target.dir);
 }
 
@@ -36,7 +36,7 @@ int Errno() {
 
 // Walks `given` a component at a time: target->dir, name, path and exists; `st` gets what
 // the name is when it exists.
-Error Resolve(const char* given, Target* target, struct stat* st) {
+Error Resolve(const char* given, State* target, struct stat* st) {
     char rest[kMaxPath];   // what is still to be walked
     char shown[kMaxPath];  // the directory reached, as a path ending in '/'
     if (!Format(rest, sizeof rest, "%s", given) || !Format(target->path, kMaxPath, "%s", given)) {
@@ -141,8 +141,8 @@ int OpenFlags(Access access) {
     return access == Access::kRead ? O_RDONLY : access == Access::kChange ? O_RDWR : O_WRONLY;
 }
 
-Error OpenOnce(const char* path, Access access, Target* target) {
-    Target opened;
+Error OpenOnce(const char* path, Access access, State* target) {
+    State opened;
     struct stat st;
     if (const Error error = Resolve(path, &opened, &st); !error.ok()) {
         return error;
@@ -206,7 +206,7 @@ bool MayFollowLink(const struct stat& dir, const struct stat& link, uid_t caller
 
 Error Open(const char* path, Access access, Target* target) {
     for (int tries = 0;; ++tries) {
-        const Error error = OpenOnce(path, access, target);
+        const Error error = OpenOnce(path, access, &Inside::Of(*target));
         // Another run replacing the file between the look and the open is no reason to stop:
         // nothing has been read yet, so the name is looked at again.
         if (error.step != Step::kChanged || tries == kOpenTries) {
@@ -215,18 +215,18 @@ Error Open(const char* path, Access access, Target* target) {
     }
 }
 
-Error LockBoth(Target* target, const char* backup, bool* held) {
+Error LockBoth(State* target, bool* held) {
     if (const Error error = LockFd(FdOf(target->file), held); !error.ok() || !*held) {
         return error;
     }
     // FILE.bak when it is a regular file, looked at before it is opened: none there, a link,
     // or one this user cannot read is nothing another run could read to change.
     struct stat named;
-    if (Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (Sys().fstatat(Dir(*target), target->backup, &named, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(named.st_mode)) {
         return {};
     }
-    Owned fd(Sys().openat(Dir(*target), backup, O_RDONLY | kOpenFlags, 0));
+    Owned fd(Sys().openat(Dir(*target), target->backup, O_RDONLY | kOpenFlags, 0));
     if (!fd.open()) {
         return {};
     }
@@ -235,15 +235,15 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     }
     struct stat locked;
     *held = Sys().fstat(FdOf(fd), &locked) == 0 &&
-            Sys().fstatat(Dir(*target), backup, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            Sys().fstatat(Dir(*target), target->backup, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             locked.st_dev == named.st_dev && locked.st_ino == named.st_ino;
     if (*held) {
-        target->locks[0] = std::move(fd);
+        target->backupLock = std::move(fd);
     }
     return {};
 }
 
-int LookAt(const Target& target, const char* name, Look* look) {
+int LookAt(const State& target, const char* name, Look* look) {
     *look = Look{};
     struct stat st;
     if (Sys().fstatat(Dir(target), name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -261,9 +261,10 @@ int LookAt(const Target& target, const char* name, Look* look) {
     return 0;
 }
 
-std::size_t DirectoryLength(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    return slash != nullptr ? static_cast<std::size_t>(slash - path + 1) : 0;
+bool PathBeside(const State& target, const char* name, char* out) {
+    const char* slash = std::strrchr(target.path, '/');
+    const int dir = slash != nullptr ? static_cast<int>(slash - target.path + 1) : 0;
+    return Format(out, kMaxPath, "%.*s%s", dir, target.path, name);
 }
 
 bool FillRandom(unsigned char* bytes, std::size_t size) {
@@ -277,10 +278,10 @@ bool FillRandom(unsigned char* bytes, std::size_t size) {
     return true;
 }
 
-Error MayChange(const Target& target, const Look& look, Change change) {
+Error MayChange(const State& target, const Look& look, Change change) {
     const uid_t caller = Sys().geteuid();
-    if (change == Change::kStray || change == Change::kFile) {
-        return change == Change::kFile || look.owner == caller ? Error{} : Fail(Step::kOpen, EPERM);
+    if (change == Change::kStray) {
+        return look.owner == caller ? Error{} : Fail(Step::kOpen, EPERM);
     }
     int flags = 0;
     if (Sys().getFlags(Dir(target), &flags) == 0 &&
@@ -315,11 +316,12 @@ Error MayChange(const Target& target, const Look& look, Change change) {
     return !look.regular || fd.open() ? Error{} : Fail(Step::kBackupOpen, Errno());
 }
 
-long NameMax(const Target& target) {
-    return Sys().nameMax(Dir(target));
+std::size_t NameLimit(const State& target) {
+    const long limit = Sys().nameMax(Dir(target));
+    return static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1);
 }
 
-int CreateExclusive(const Target& target, const char* name, const Like& like, Owned* handle) {
+int CreateExclusive(const State& target, const char* name, const Like& like, Owned* handle) {
     const int fd = Sys().openat(Dir(target), name, O_RDWR | O_CREAT | O_EXCL | kOpenFlags,
                                 like.keep ? kPrivateMode : kNewFileMode);
     if (fd < 0) {
@@ -343,51 +345,50 @@ int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* d
 
 // A user who may not give the file away owns the new one, as with any editor, unless a
 // set-ID bit would then mean another user or group.
-Error SetLike(Handle handle, const Like& like, Step step) {
+Error Settle(Handle handle, const Like& like, Step step) {
     const int fd = static_cast<int>(handle);
-    if (!like.keep) {
-        return {};
-    }
-    if (Sys().fchown(fd, like.owner, like.group) != 0) {
-        if (errno != EPERM ||
-            (Sys().fchown(fd, static_cast<uid_t>(-1), like.group) != 0 && errno != EPERM)) {
+    if (like.keep) {
+        if (Sys().fchown(fd, like.owner, like.group) != 0) {
+            if (errno != EPERM ||
+                (Sys().fchown(fd, static_cast<uid_t>(-1), like.group) != 0 && errno != EPERM)) {
+                return Fail(step, Errno());
+            }
+        }
+        struct stat st;
+        if (Sys().fstat(fd, &st) != 0) {
             return Fail(step, Errno());
         }
+        if (((like.mode & S_ISUID) != 0 && st.st_uid != like.owner) ||
+            ((like.mode & S_ISGID) != 0 && st.st_gid != like.group)) {
+            return Fail(Step::kModeNotKept, 0);
+        }
+        if (Sys().fchmod(fd, like.mode) != 0) {
+            return Fail(Step::kModeNotKept, Errno());
+        }
+        if (Sys().fstat(fd, &st) != 0) {
+            return Fail(step, Errno());
+        }
+        // The system drops a bit this user may not set (set-group-ID of a foreign group).
+        if ((st.st_mode & 07777) != like.mode) {
+            return Fail(Step::kModeNotKept, 0);
+        }
     }
-    struct stat st;
-    if (Sys().fstat(fd, &st) != 0) {
-        return Fail(step, Errno());
-    }
-    if (((like.mode & S_ISUID) != 0 && st.st_uid != like.owner) ||
-        ((like.mode & S_ISGID) != 0 && st.st_gid != like.group)) {
-        return Fail(Step::kModeNotKept, 0);
-    }
-    if (Sys().fchmod(fd, like.mode) != 0) {
-        return Fail(Step::kModeNotKept, Errno());
-    }
-    if (Sys().fstat(fd, &st) != 0) {
-        return Fail(step, Errno());
-    }
-    // The system drops a bit this user may not set (set-group-ID of a foreign group).
-    return (st.st_mode & 07777) == like.mode ? Error{} : Fail(Step::kModeNotKept, 0);
-}
-
-int Flush(Handle handle) {
-    return Sys().fsync(static_cast<int>(handle)) == 0 ? 0 : Errno();
+    return Sys().fsync(fd) == 0 ? Error{} : Fail(step, Errno());
 }
 
 void CloseHandleOf(Handle handle) {
     Sys().close(static_cast<int>(handle));
 }
 
-int KeepLocked(Target* target, Owned* copy) {
-    target->locks[1] = std::move(*copy);
-    return Sys().flock(FdOf(target->locks[1]), LOCK_EX | LOCK_NB) == 0 ? 0 : Errno();
+Error ReadyToRename(State* target, Owned* copy, Owned*) {
+    target->copyLock = std::move(*copy);
+    return Sys().flock(FdOf(target->copyLock), LOCK_EX | LOCK_NB) == 0 ? Error{}
+                                                                       : Fail(Step::kLock, Errno());
 }
 
 // A renamed name is only durable once its directory is. Where a file system cannot sync a
 // directory, the files are on disk already.
-int RenameBeside(const Target& target, const char* from, const char* to) {
+int RenameBeside(const State& target, const char* from, const char* to) {
     if (Sys().renameat(Dir(target), from, Dir(target), to) != 0) {
         return Errno();
     }
@@ -395,11 +396,11 @@ int RenameBeside(const Target& target, const char* from, const char* to) {
     return 0;
 }
 
-int RemoveBeside(const Target& target, const char* name, bool) {
+int RemoveBeside(const State& target, const char* name, bool) {
     return Sys().unlinkat(Dir(target), name, 0) == 0 ? 0 : Errno();
 }
 
-void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+void ForEachName(const State& target, void (*visit)(const char* name, void* context),
                  void* context) {
     Sys().listDir(Dir(target), visit, context);
 }

@@ -97,8 +97,19 @@ Handle Opened(const Wide& path, DWORD access) {
         Sys().createFile(path.text, access, kShareAll, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS));
 }
 
+// Bytes of `path` up to and including its last separator.
+std::size_t DirectoryLength(const char* path) {
+    std::size_t length = 0;
+    for (std::size_t k = 0; path[k] != '\0'; ++k) {
+        if (path[k] == '/' || path[k] == '\\' || path[k] == ':') {
+            length = k + 1;
+        }
+    }
+    return length;
+}
+
 // The path of `name` in the target's directory.
-Wide Beside(const Target& target, const char* name) {
+Wide Beside(const State& target, const char* name) {
     char text[kMaxPath];
     PathBeside(target, name, text);
     return Wide(text);
@@ -223,18 +234,13 @@ Error LockFile(const char* name, Owned* lock, bool* held) {
 
 }  // namespace
 
-std::size_t DirectoryLength(const char* path) {
-    std::size_t length = 0;
-    for (std::size_t k = 0; path[k] != '\0'; ++k) {
-        if (path[k] == '/' || path[k] == '\\' || path[k] == ':') {
-            length = k + 1;
-        }
-    }
-    return length;
+bool PathBeside(const State& target, const char* name, char* out) {
+    return Format(out, kMaxPath, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
+                  target.path, name);
 }
 
 Error Open(const char* path, Access access, Target* target) {
-    Target opened;
+    State opened;
     if (!Format(opened.path, kMaxPath, "%s", path) ||
         !Format(opened.name, kMaxName, "%s", path + DirectoryLength(path))) {
         return Fail(Step::kOpen, kNameTooLong);
@@ -249,7 +255,7 @@ Error Open(const char* path, Access access, Target* target) {
     if (!opened.file.open()) {
         const int code = LastCode();
         if (access == Access::kOutput && code == ERROR_FILE_NOT_FOUND) {
-            *target = static_cast<Target&&>(opened);
+            Inside::Of(*target) = static_cast<State&&>(opened);
             return {};
         }
         return Fail(Step::kOpen, code);
@@ -286,11 +292,11 @@ Error Open(const char* path, Access access, Target* target) {
     opened.device = info.dwVolumeSerialNumber;
     opened.inode = Joined(info.nFileIndexHigh, info.nFileIndexLow);
     opened.mode = info.dwFileAttributes & kKeptAttributes;
-    *target = static_cast<Target&&>(opened);
+    Inside::Of(*target) = static_cast<State&&>(opened);
     return {};
 }
 
-Error LockBoth(Target* target, const char* backup, bool* held) {
+Error LockBoth(State* target, bool* held) {
     // Named after where the file really is: a short name, another case or another path to it
     // meets the same locks.
     wchar_t wide[kMaxPath];
@@ -300,22 +306,21 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
         ::WideCharToMultiByte(CP_UTF8, 0, wide, -1, final, kMaxPath, nullptr, nullptr) == 0) {
         return Fail(Step::kLock, n == 0 ? LastCode() : kNameTooLong);
     }
-    char names[Target::kLocks][kMaxPath];
+    char fileLock[kMaxPath];
+    char backupLock[kMaxPath];
     const int dir = static_cast<int>(DirectoryLength(final));
-    if (!Format(names[0], kMaxPath, "%s.lck", final) ||
-        !Format(names[1], kMaxPath, "%.*s%s.lck", dir, final, backup)) {
+    if (!Format(fileLock, kMaxPath, "%s.lck", final) ||
+        !Format(backupLock, kMaxPath, "%.*s%s.lck", dir, final, target->backup)) {
         return Fail(Step::kLock, kNameTooLong);
     }
     // An open file cannot be renamed over: none is held while another run may be replacing it.
     target->file.Reset();
-    *held = true;
-    for (int k = 0; k < Target::kLocks && *held; ++k) {
-        if (const Error error = LockFile(names[k], &target->locks[k], held); !error.ok()) {
-            return error;
-        }
+    if (const Error error = LockFile(fileLock, &target->fileLock, held); !error.ok() || !*held) {
+        return error;
     }
-    if (!*held) {
-        return {};
+    if (const Error error = LockFile(backupLock, &target->backupLock, held);
+        !error.ok() || !*held) {
+        return error;
     }
     // Held: the name may hold another file by now, which the caller's look then finds.
     target->file.Reset(Opened(Wide(target->path), GENERIC_READ));
@@ -327,7 +332,7 @@ Error LockBoth(Target* target, const char* backup, bool* held) {
     return {};
 }
 
-int LookAt(const Target& target, const char* name, Look* look) {
+int LookAt(const State& target, const char* name, Look* look) {
     *look = Look{};
     const Owned handle(Opened(Beside(target, name), FILE_READ_ATTRIBUTES));
     BY_HANDLE_FILE_INFORMATION info;
@@ -347,7 +352,7 @@ int LookAt(const Target& target, const char* name, Look* look) {
 // A name that reaches another file (its short name) is that file's, never replaced. A file
 // another program holds open, however it shares it, cannot be renamed over: one held for a
 // moment is waited for.
-int MayReplace(const Target& target, const char* name) {
+int MayReplace(const State& target, const char* name) {
     const Wide path = Beside(target, name);
     char held[kMaxName];
     HeldName(path, held);
@@ -365,20 +370,19 @@ int MayReplace(const Target& target, const char* name) {
     });
 }
 
-Error MayChange(const Target& target, const Look& look, Change change) {
-    const bool file = change == Change::kFile;
-    if (!file && !(change == Change::kBackup && look.exists && look.regular)) {
+Error MayChange(const State& target, const Look& look, Change change) {
+    if (change != Change::kBackup || !look.exists || !look.regular) {
         return {};
     }
-    const int code = MayReplace(target, file ? target.name : target.backup);
-    return code == 0 ? Error{} : Fail(file ? Step::kInstallNew : Step::kBackupOpen, code);
+    const int code = MayReplace(target, target.backup);
+    return code == 0 ? Error{} : Fail(Step::kBackupOpen, code);
 }
 
-long NameMax(const Target&) {
+std::size_t NameLimit(const State&) {
     return 255;
 }
 
-int CreateExclusive(const Target& target, const char* name, const Like& like, Owned* handle) {
+int CreateExclusive(const State& target, const char* name, const Like& like, Owned* handle) {
     const Wide path = Beside(target, name);
     const DWORD attributes = like.keep && like.mode != 0 ? like.mode : FILE_ATTRIBUTE_NORMAL;
     const HANDLE made = Sys().createFile(path.text, GENERIC_WRITE, 0, CREATE_NEW, attributes);
@@ -409,24 +413,26 @@ int WriteSome(Handle handle, const void* bytes, std::size_t size, std::size_t* d
 }
 
 // The attributes were given when the file was made.
-Error SetLike(Handle, const Like&, Step) {
-    return {};
-}
-
-int Flush(Handle handle) {
-    return Sys().flushFileBuffers(reinterpret_cast<HANDLE>(handle)) ? 0 : LastCode();
+Error Settle(Handle handle, const Like&, Step step) {
+    return Sys().flushFileBuffers(reinterpret_cast<HANDLE>(handle)) ? Error{}
+                                                                    : Fail(step, LastCode());
 }
 
 void CloseHandleOf(Handle handle) {
     Sys().closeHandle(reinterpret_cast<HANDLE>(handle));
 }
 
-// The lock files hold FILE.bak already; the copy was closed before the renames.
-int KeepLocked(Target*, Owned*) {
-    return 0;
+// The lock files hold FILE.bak already. An open file cannot be renamed over, and a FILE
+// another program holds is found out while the older FILE.bak is still there.
+Error ReadyToRename(State* target, Owned* copy, Owned* fresh) {
+    copy->Reset();
+    fresh->Reset();
+    target->file.Reset();
+    const int code = MayReplace(*target, target->name);
+    return code == 0 ? Error{} : Fail(Step::kInstallNew, code);
 }
 
-int RenameBeside(const Target& target, const char* from, const char* to) {
+int RenameBeside(const State& target, const char* from, const char* to) {
     const Wide source = Beside(target, from);
     const Wide destination = Beside(target, to);
     return Retrying([&] {
@@ -435,7 +441,7 @@ int RenameBeside(const Target& target, const char* from, const char* to) {
     });
 }
 
-int RemoveBeside(const Target& target, const char* name, bool waitOut) {
+int RemoveBeside(const State& target, const char* name, bool waitOut) {
     const Wide path = Beside(target, name);
     if (!waitOut) {
         return Sys().deleteFile(path.text) ? 0 : LastCode();
@@ -443,7 +449,7 @@ int RemoveBeside(const Target& target, const char* name, bool waitOut) {
     return Retrying([&] { return Sys().deleteFile(path.text) != 0; });
 }
 
-void ForEachName(const Target& target, void (*visit)(const char* name, void* context),
+void ForEachName(const State& target, void (*visit)(const char* name, void* context),
                  void* context) {
     Sys().listDir(Beside(target, "*").text, visit, context);
 }

@@ -17,16 +17,10 @@ constexpr int kAdoptTries = 10;
 constexpr int kLockPollMs = 20;
 constexpr std::uint32_t kSetIdBits = 06000;
 
-// The longest name beside the target, the buffer's limit where the system does not say.
-std::size_t NameLimit(const Target& target) {
-    const long limit = NameMax(target);
-    return static_cast<std::size_t>(limit > 0 ? limit : kMaxName - 1);
-}
-
 // A file this run created beside the target, removed again unless released.
 class TempFile {
   public:
-    explicit TempFile(const Target& target) : target_(target) {}
+    explicit TempFile(const State& target) : target_(target) {}
     ~TempFile() { Remove(); }
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
@@ -71,7 +65,7 @@ class TempFile {
     }
 
   private:
-    const Target& target_;
+    const State& target_;
     Owned handle_;
     char name_[kMaxName] = {};
 };
@@ -88,15 +82,6 @@ int WriteAll(Handle handle, const void* bytes, std::size_t size) {
     return 0;
 }
 
-// Gives a written file its owner and bits, then flushes it: both on disk before a rename.
-Error Settle(Handle handle, const Like& like, Step step) {
-    if (const Error error = SetLike(handle, like, step); !error.ok()) {
-        return error;
-    }
-    const int code = Flush(handle);
-    return code == 0 ? Error{} : Fail(step, code);
-}
-
 // Writes a new file beside the target, with the given owner and bits, flushed to disk.
 Error WriteBeside(const void* bytes, std::size_t size, const Like& like, Step step,
                   TempFile* temp) {
@@ -109,17 +94,17 @@ Error WriteBeside(const void* bytes, std::size_t size, const Like& like, Step st
     return Settle(temp->handle(), like, step);
 }
 
-Like LikeTarget(const Target& target) {
+Like LikeTarget(const State& target) {
     return {target.exists, target.owner, target.group, target.mode};
 }
 
-bool IsTheFileRead(const Target& target, const Look& look) {
+bool IsTheFileRead(const State& target, const Look& look) {
     return target.exists && look.exists && look.device == target.device &&
            look.inode == target.inode;
 }
 
 // Whether the name still holds the file that was read.
-Error Confirm(const Target& target) {
+Error Confirm(const State& target) {
     Look look;
     if (const int code = LookAt(target, target.name, &look); code != 0) {
         return Fail(Step::kChanged, code);
@@ -140,9 +125,9 @@ Error Cleaned(Error error, TempFile* a, TempFile* b = nullptr) {
 // Removes what killed runs of this user left: names only this file's runs make, regular files
 // the caller owns. The count of those that stay, none of them waited for: another user's, or
 // any that cannot go at once.
-int RemoveStrays(const Target& target) {
+int RemoveStrays(const State& target) {
     struct Found {
-        const Target& target;
+        const State& target;
         std::size_t limit;
         int left;
     } found{target, NameLimit(target), 0};
@@ -163,7 +148,7 @@ int RemoveStrays(const Target& target) {
 }
 
 // Both files written and renamed into place, once FILE.bak is known to be replaceable.
-Error WriteBoth(Target* target, const void* original, std::size_t originalSize, const void* updated,
+Error WriteBoth(State* target, const void* original, std::size_t originalSize, const void* updated,
                 std::size_t updatedSize) {
     const Like like = LikeTarget(*target);
     TempFile copy(*target);
@@ -175,20 +160,11 @@ Error WriteBoth(Target* target, const void* original, std::size_t originalSize, 
     if (error.ok()) {
         error = Confirm(*target);
     }
+    if (error.ok()) {
+        error = ReadyToRename(target, &copy.owned(), &fresh.owned());
+    }
     if (!error.ok()) {
         return Cleaned(error, &copy, &fresh);
-    }
-    if (kCloseBeforeRename) {
-        copy.Close();
-        fresh.Close();
-        target->file.Reset();
-        // Found out while the older FILE.bak is still there.
-        if (const Error refused = MayChange(*target, {}, Change::kFile); !refused.ok()) {
-            return Cleaned(refused, &copy, &fresh);
-        }
-    }
-    if (const int code = KeepLocked(target, &copy.owned()); code != 0) {
-        return Cleaned(Fail(Step::kLock, code), &copy, &fresh);
     }
     if (const int code = RenameBeside(*target, copy.name(), target->backup); code != 0) {
         return Cleaned(Fail(Step::kInstallBackup, code), &copy, &fresh);
@@ -210,7 +186,7 @@ Error WriteBoth(Target* target, const void* original, std::size_t originalSize, 
 }
 
 // Locks the opened file and its FILE.bak; `held` false when another run has either.
-Error LockOpened(Target* opened, bool* held) {
+Error LockOpened(State* opened, bool* held) {
     if (!Format(opened->backup, kMaxName, "%s.bak", opened->name)) {
         opened->backup[0] = '\0';
         return Fail(Step::kOpen, kNameTooLong);
@@ -220,7 +196,7 @@ Error LockOpened(Target* opened, bool* held) {
     if (LookAt(*opened, opened->backup, &look) == 0 && IsTheFileRead(*opened, look)) {
         return Fail(Step::kBackupIsFile, 0);
     }
-    if (const Error error = LockBoth(opened, opened->backup, held); !error.ok() || !*held) {
+    if (const Error error = LockBoth(opened, held); !error.ok() || !*held) {
         return error;
     }
     *held = Confirm(*opened).ok();
@@ -230,8 +206,7 @@ Error LockOpened(Target* opened, bool* held) {
 }  // namespace
 
 bool PathBeside(const Target& target, const char* name, char* out) {
-    return Format(out, kMaxPath, "%.*s%s", static_cast<int>(DirectoryLength(target.path)),
-                  target.path, name);
+    return PathBeside(Inside::Of(target), name, out);
 }
 
 bool Format(char* out, std::size_t size, const char* format, ...) {
@@ -253,8 +228,8 @@ Error ReadUpTo(const Target& target, void* bytes, std::size_t limit, std::size_t
     *got = 0;
     while (*got < limit) {
         std::size_t n = 0;
-        if (const int code = ReadSome(target.file.get(), static_cast<unsigned char*>(bytes) + *got,
-                                      limit - *got, &n);
+        if (const int code = ReadSome(Inside::Of(target).file.get(),
+                                      static_cast<unsigned char*>(bytes) + *got, limit - *got, &n);
             code != 0) {
             return Fail(Step::kRead, code);
         }
@@ -272,7 +247,7 @@ Error OpenLocked(const char* path, int waitMs, Target* target) {
             return error;
         }
         bool held = false;
-        if (const Error error = LockOpened(target, &held); !error.ok() || held) {
+        if (const Error error = LockOpened(&Inside::Of(*target), &held); !error.ok() || held) {
             return error;
         }
         if (waited >= waitMs) {
@@ -282,7 +257,8 @@ Error OpenLocked(const char* path, int waitMs, Target* target) {
     }
 }
 
-Error Replace(Target* target, const void* bytes, std::size_t size) {
+Error Replace(Target* given, const void* bytes, std::size_t size) {
+    State* target = &Inside::Of(*given);
     Look file;
     file.exists = target->exists;
     file.owner = target->owner;
@@ -331,8 +307,9 @@ Error Replace(Target* target, const void* bytes, std::size_t size) {
     return {};
 }
 
-Error ReplaceKeepingBackup(Target* target, const void* original, std::size_t originalSize,
+Error ReplaceKeepingBackup(Target* given, const void* original, std::size_t originalSize,
                            const void* updated, std::size_t updatedSize) {
+    State* target = &Inside::Of(*given);
     const char* backup = target->backup;
     if (backup[0] == '\0') {
         return Fail(Step::kBackupOpen, kNameTooLong);

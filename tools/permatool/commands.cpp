@@ -46,13 +46,12 @@ int RunOnFile(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (result.file.empty()) {
         return Print(result, out, err);
     }
-    std::string backup;
-    problem = ReplaceImageFile(&file, result.file, &backup);
+    problem = ReplaceImageFile(&file, result.file);
     if (!problem.ok()) {
         return Refuse(line, file, problem, err);
     }
     // The core's last line says what changed; where the original went is for us to add.
-    result.out.insert(result.out.size() - 1, "; original kept as " + DisplayPath(backup));
+    result.out.insert(result.out.size() - 1, "; original kept as " + ShownBackup(file));
     const std::string leftover = DescribeOtherNames(file.path, file);
     if (!leftover.empty()) {
         result.err += "permatool: " + leftover + '\n';
@@ -69,7 +68,7 @@ int RunOnFile(const CommandLine& line, std::ostream& out, std::ostream& err) {
         return result.status;
     }
     err << "permatool: standard output: write error; " << DisplayPath(line.file)
-        << " was replaced all the same, original kept as " << DisplayPath(backup) << '\n';
+        << " was replaced all the same, original kept as " << ShownBackup(file) << '\n';
     return kReplacedUnreported;
 }
 

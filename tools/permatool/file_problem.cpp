@@ -14,13 +14,8 @@ std::string Reason(int code) {
     return text;
 }
 
-// A name beside the file read, as messages show it.
-std::string ShownBeside(const ImageFile& file, const char* name) {
-    return DisplayPath(PathBeside(file, name));
-}
-
 std::string StepReason(const ImageFile& file, const file_replace::Error& error) {
-    const std::string backup = ShownBeside(file, file.target.backup);
+    const std::string backup = ShownBackup(file);
     const int code = error.code;
     switch (error.step) {
         case Step::kNone:
@@ -64,14 +59,22 @@ std::string StepReason(const ImageFile& file, const file_replace::Error& error) 
 
 }  // namespace
 
+std::string ShownBeside(const ImageFile& file, const char* name) {
+    char path[file_replace::kMaxPath];
+    return DisplayPath(file_replace::PathBeside(file.target, name, path) ? path : name);
+}
+
+std::string ShownBackup(const ImageFile& file) {
+    return ShownBeside(file, file.target.backup());
+}
+
 std::string DescribeProblem(const std::string& path, const ImageFile& file,
                             const FileProblem& problem) {
     const file_replace::Error& error = problem.error;
     std::string line = DisplayPath(path) + ": " +
                        (problem.badSize ? SizeReason(problem.size) : StepReason(file, error));
     if (error.backupReplaced) {
-        line += "; " + ShownBeside(file, file.target.backup) +
-                " now holds a copy of it, the older backup is gone";
+        line += "; " + ShownBackup(file) + " now holds a copy of it, the older backup is gone";
     }
     if (error.leftCode != 0) {
         line += "; " + ShownBeside(file, error.name) +
@@ -95,10 +98,10 @@ bool BackupAsItWas(const FileProblem& problem) {
 }
 
 std::string DescribeOtherNames(const std::string& path, const ImageFile& file) {
-    if (file.target.links <= 1) {
+    if (file.target.links() <= 1) {
         return {};
     }
-    return DisplayPath(path) + ": warning: it had " + std::to_string(file.target.links - 1) +
+    return DisplayPath(path) + ": warning: it had " + std::to_string(file.target.links() - 1) +
            " other hard link(s), which still hold the old bytes";
 }
 

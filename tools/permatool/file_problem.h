@@ -7,8 +7,12 @@
 
 namespace permatool {
 
-// One line, without its end: "FILE: why" (paths escaped for display). The backup and any
-// name the message gives are shown beside the file reached past links.
+// A name beside the file read, as every message shows it: beside the file reached past
+// links, escaped for display. ShownBackup: its FILE.bak.
+std::string ShownBeside(const ImageFile& file, const char* name);
+std::string ShownBackup(const ImageFile& file);
+
+// One line, without its end: "FILE: why" (paths escaped for display).
 std::string DescribeProblem(const std::string& path, const ImageFile& file,
                             const FileProblem& problem);
 

@@ -11,7 +11,7 @@ FileProblem Problem(const file_replace::Error& error) {
 
 // Reads the opened file.
 FileProblem Load(const std::string& path, ImageFile* image) {
-    const std::uint64_t size = image->target.size;
+    const std::uint64_t size = image->target.size();
     if (!HoldsImage(size)) {
         FileProblem problem;
         problem.badSize = true;
@@ -52,13 +52,7 @@ FileProblem ReadImageFileForChange(const std::string& path, ImageFile* image) {
     return error.ok() ? Load(path, image) : Problem(error);
 }
 
-std::string PathBeside(const ImageFile& file, const char* name) {
-    char path[file_replace::kMaxPath];
-    return file_replace::PathBeside(file.target, name, path) ? path : name;
-}
-
-FileProblem ReplaceImageFile(ImageFile* file, const Bytes& updated, std::string* backup) {
-    *backup = PathBeside(*file, file->target.backup);
+FileProblem ReplaceImageFile(ImageFile* file, const Bytes& updated) {
     return Problem(file_replace::ReplaceKeepingBackup(
         &file->target, file->bytes.data(), file->bytes.size(), updated.data(), updated.size()));
 }

@@ -36,12 +36,8 @@ FileProblem ReadImageFile(const std::string& path, ImageFile* image);
 // than kLockWaitMs makes the file busy (file_replace::Step::kBusy).
 FileProblem ReadImageFileForChange(const std::string& path, ImageFile* image);
 
-// Keeps the file as read as FILE.bak beside the file it names and replaces that file with
-// `updated`, all or nothing (see file_replace::ReplaceKeepingBackup). `backup` gets the path
-// of the backup written.
-FileProblem ReplaceImageFile(ImageFile* file, const Bytes& updated, std::string* backup);
-
-// `name` beside the file read, as a path: the backup (target.backup) or a name an error gives.
-std::string PathBeside(const ImageFile& file, const char* name);
+// Keeps the file as read as FILE.bak beside the file it names (target.backup()) and replaces
+// that file with `updated`, all or nothing (see file_replace::ReplaceKeepingBackup).
+FileProblem ReplaceImageFile(ImageFile* file, const Bytes& updated);
 
 }  // namespace permatool

@@ -26,7 +26,7 @@ inline file_replace::Error Call(Op op, const char* path, const std::string& upda
     if (!error.ok()) {
         return error;
     }
-    std::string original(static_cast<std::size_t>(target->size), '\0');
+    std::string original(static_cast<std::size_t>(target->size()), '\0');
     std::size_t got = 0;
     error = file_replace::ReadUpTo(*target, original.data(), original.size(), &got);
     if (!error.ok()) {

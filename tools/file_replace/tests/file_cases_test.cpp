@@ -455,7 +455,7 @@ void FileCases::Run(const Case& c, Op op) {
     {
         Target target;
         error = file_replace_test::Call(op, c.path, updated, &target);
-        reached = target.path;
+        reached = target.path();
     }
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ::signal(SIGXFSZ, xfsz);

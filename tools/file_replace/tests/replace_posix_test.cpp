@@ -58,7 +58,7 @@ Error ReplaceWithBackup(const std::string& path, const std::string& updated) {
     if (!error.ok()) {
         return error;
     }
-    std::string original(static_cast<std::size_t>(target.size), '\0');
+    std::string original(static_cast<std::size_t>(target.size()), '\0');
     std::size_t got = 0;
     error = file_replace::ReadUpTo(target, original.data(), original.size(), &got);
     if (!error.ok()) {
@@ -647,7 +647,7 @@ TEST_F(Layer, AFileReplacedBeforeItIsOpenedIsLookedAtAgain) {
             ASSERT_TRUE(file_replace::ReadUpTo(target, got, sizeof got, &size).ok());
             EXPECT_EQ(std::string(got, size), "second");
         }
-        EXPECT_EQ(target.size, 6u);
+        EXPECT_EQ(target.size(), 6u);
     }
 }
 
@@ -738,7 +738,8 @@ TEST_F(Layer, TheBackupsLockIsOnTheFileThatIsThere) {
     ASSERT_TRUE(file_replace::OpenLocked(P("a.img").c_str(), 1000, &target).ok());
     ASSERT_TRUE(swapped);
     struct stat locked {};
-    ASSERT_EQ(::fstat(static_cast<int>(target.locks[0].get()), &locked), 0);
+    ASSERT_EQ(::fstat(static_cast<int>(file_replace::Inside::Of(target).backupLock.get()), &locked),
+              0);
     EXPECT_EQ(locked.st_ino, other);
 }
 
@@ -1277,14 +1278,19 @@ TEST_F(Layer, TemporaryNamesAreMadeOfRandomBytesOnly) {
 
 // Each file is flushed after its last write and before the rename that publishes it; the
 // directory after each rename, before the next (FILE.bak holds the original on disk before
-// FILE is replaced) and before the run reports success.
+// FILE is replaced) and before the run reports success. A new output, which keeps no bits,
+// is flushed too.
 TEST_F(Layer, EachFileAndItsDirectoryAreFlushedBeforeTheyCount) {
-    enum Kind { kBackup, kOutput, kOutputOverAnotherRunsFile };
-    for (const Kind kind : {kBackup, kOutput, kOutputOverAnotherRunsFile}) {
+    const mode_t mask = ::umask(022);
+    enum Kind { kBackup, kOutput, kOutputOverAnotherRunsFile, kNewOutput };
+    for (const Kind kind : {kBackup, kOutput, kOutputOverAnotherRunsFile, kNewOutput}) {
         const bool backup = kind == kBackup;
         SCOPED_TRACE(std::to_string(kind));
         Put("a.img", "original");
         Put("a.img.bak", "older");
+        if (kind == kNewOutput) {
+            fs::remove(P("a.img"));
+        }
         SysHooks hooks;
         // Another run's file put in place before the first flush: its owner and bits, taken
         // after that flush, are on disk before the rename too.
@@ -1329,6 +1335,7 @@ TEST_F(Layer, EachFileAndItsDirectoryAreFlushedBeforeTheyCount) {
         EXPECT_EQ(fs::status(P("a.img")).permissions(),
                   kind == kOutputOverAnotherRunsFile ? fs::perms(0640) : fs::perms(0644));
     }
+    ::umask(mask);
 }
 
 }  // namespace

@@ -88,12 +88,12 @@ class WindowsLayer : public testing::Test {
         Error error =
             file_replace::OpenLocked((path.empty() ? P("a.img") : path).c_str(), waitMs, &target);
         if (reached != nullptr) {
-            *reached = target.path;
+            *reached = target.path();
         }
         if (!error.ok()) {
             return error;
         }
-        std::string original(static_cast<std::size_t>(target.size), '\0');
+        std::string original(static_cast<std::size_t>(target.size()), '\0');
         std::size_t got = 0;
         error = file_replace::ReadUpTo(target, original.data(), original.size(), &got);
         return error.ok()
@@ -701,7 +701,7 @@ TEST_F(WindowsLayer, TheFilesOtherNamesAreCounted) {
                                   (dir_ / "a.img").wstring().c_str(), nullptr));
     Target target;
     ASSERT_TRUE(file_replace::Open(P("a.img").c_str(), Access::kRead, &target).ok());
-    EXPECT_EQ(target.links, 2u);
+    EXPECT_EQ(target.links(), 2u);
 }
 
 // Sizes and file indexes are two words each: a file of 4 GiB or more keeps its size, and two
@@ -722,7 +722,7 @@ TEST_F(WindowsLayer, SizesAndIdentitiesKeepTheirHighWords) {
     Put("a.img.bak", "older");
     Target target;
     ASSERT_TRUE(file_replace::Open(P("a.img").c_str(), Access::kRead, &target).ok());
-    EXPECT_EQ(target.size, (std::uint64_t{1} << 32) + 8);
+    EXPECT_EQ(target.size(), (std::uint64_t{1} << 32) + 8);
     Target locked;
     const Error error = file_replace::OpenLocked(P("a.img").c_str(), 0, &locked);
     EXPECT_TRUE(error.ok()) << "step " << static_cast<int>(error.step);
