@@ -89,7 +89,9 @@ function downloadName(name) {
     d.getMonth() + 1, d.getDate(), d.getHours(), d.getMinutes(), d.getSeconds()));
   const text = tool.UTF8ToString(at);
   tool._page_free(at);
-  return text;
+  // No browser saves a control character in a name, and WebKit starts no download at all
+  // for a name holding one: each becomes '_'.
+  return [...text].map((c) => (c < ' ' || c === '\x7f' ? '_' : c)).join('');
 }
 
 // ---- Opening a file --------------------------------------------------------------------

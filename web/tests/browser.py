@@ -53,8 +53,8 @@ class Browser:
         self.engine_name = engine
         self.profile = tempfile.mkdtemp(prefix='page-profile-')
         self.downloads = tempfile.mkdtemp(prefix='page-downloads-')
-        module = importlib.import_module(engine + '_driver')
         try:
+            module = importlib.import_module(engine + '_driver')
             self.engine = module.Engine(self.profile, self.downloads, WINDOW)
         except BaseException:
             self._remove_folders()

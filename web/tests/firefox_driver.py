@@ -46,7 +46,11 @@ class Engine:
                                                       suppress_origin=True)
             self.next_id = 0
             self.command('session.new', capabilities={})
-            self.context = self.command('browsingContext.getTree')['contexts'][0]['context']
+            # The window Firefox starts with never gets the focus when headless, so no focus
+            # event would fire in it; one the session opens does.
+            first = self.command('browsingContext.getTree')['contexts'][0]['context']
+            self.context = self.command('browsingContext.create', type='window')['context']
+            self.command('browsingContext.close', context=first)
             self.size = window
             self.window(*window, False)
         except BaseException:

@@ -501,6 +501,8 @@ class Names(PageCase):
         cls.url = 'file://' + os.path.join(ARGS.dir, 'permatool.html')
 
     def check_dated(self, name, original):
+        # A control character, which no browser saves in a name, is named '_'.
+        original = re.sub('[\x00-\x1f\x7f]', '_', original)
         dated = DATED.match(name)
         self.assertTrue(dated, name)
         base, stamp, extension = dated.groups()

@@ -16,7 +16,8 @@ PROGRAMS = (XVFB,)
 
 # Selenium's key codes (WebDriver's) as GDK names; the modifiers are held to the end.
 KEYS = {'\ue003': 'BackSpace', '\ue004': 'Tab', '\ue006': 'Return', '\ue007': 'Return',
-        '\ue00c': 'Escape', '\ue00d': 'space', '\ue012': 'Left', '\ue013': 'Up',
+        '\ue00c': 'Escape', '\ue00d': 'space', '\ue00e': 'Page_Up', '\ue00f': 'Page_Down',
+        '\ue010': 'End', '\ue011': 'Home', '\ue012': 'Left', '\ue013': 'Up',
         '\ue014': 'Right', '\ue015': 'Down', '\ue017': 'Delete'}
 MODIFIERS = {'\ue008': 'SHIFT_MASK', '\ue009': 'CONTROL_MASK', '\ue00a': 'MOD1_MASK'}
 
