@@ -141,17 +141,15 @@ std::string PilotHint(const Setting& setting, const std::string& name, const std
 std::string ParseQnh(const std::string& text, Units units, Assignment* out) {
     const std::string takes = std::string("; ") + kQnhName + " takes " + QnhRangeText(units);
     Exact pa{};
-    if (!ParseQnh(text, units, &pa)) {
+    std::string shown;
+    if (!ParseQnh(text, units, &pa, &shown)) {
         return std::string("set: ") + kQnhName + ": '" + text + "' is not " + PressureUnit(units) +
                " " + AtMostDecimalsText(kPaPerHpa) + takes;
     }
     if (!QnhInRange(pa)) {
         return std::string("set: ") + kQnhName + ": " + text + " is out of range" + takes;
     }
-    long typed = 0;
-    ParseDecimal(text, kPaPerHpa, &typed);
-    *out = {&kSettings[kTableSetting], NearestTable(pa),
-            DecimalText(typed, kPaPerHpa) + " " + PressureUnit(units)};
+    *out = {&kSettings[kTableSetting], NearestTable(pa), shown};
     return "";
 }
 

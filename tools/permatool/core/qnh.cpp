@@ -49,13 +49,14 @@ bool QnhInRange(const Exact& pa) {
            pa.numerator <= HighestQnhPa() * pa.denominator;
 }
 
-bool ParseQnh(const std::string& text, Units units, Exact* pa) {
+bool ParseQnh(const std::string& text, Units units, Exact* pa, std::string* shown) {
     long scaled = 0;
     if (!ParseDecimal(text, kPaPerHpa, &scaled)) {
         return false;
     }
     // Two decimals of hPa are Pa; of inHg, hundredths.
     *pa = PressurePaFromTyped({scaled, kPaPerHpa}, units);
+    *shown = DecimalText(scaled, kPaPerHpa) + " " + PressureUnit(units);
     return true;
 }
 

@@ -28,8 +28,8 @@ int NearestTable(const Exact& pa);
 bool QnhInRange(const Exact& pa);
 
 // A QNH as set takes it in `units`: hPa, or inHg under kImperial, with at most two
-// decimals, exactly; the inHg as the text it reads back as ("29.92 inHg").
-bool ParseQnh(const std::string& text, Units units, Exact* pa);
+// decimals, exactly; `*shown` is the text it reads back as ("29.92 inHg").
+bool ParseQnh(const std::string& text, Units units, Exact* pa, std::string* shown);
 
 // "1013.25" gives 101325: hPa with at most two decimals, parsed exactly.
 bool ParseQnhPa(const std::string& text, long* qnhPa);
