@@ -67,11 +67,6 @@ std::string HeadingText(const Column& column, Units units) {
                         IsRate(column.field) ? RateUnit(units) : AltitudeUnit(units));
 }
 
-// A pilot reads rates in m/s where no units are chosen.
-Units PilotUnits(Units units) {
-    return units == Units::kStored ? Units::kMetric : units;
-}
-
 // The settings as the firmware uses them, in a pilot's words.
 std::string InUseText(CPerma& perma, Units units) {
     const int table = perma.ReadHypsoSel();

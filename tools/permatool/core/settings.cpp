@@ -73,14 +73,6 @@ std::string RangeText(const Setting& setting) {
     return std::to_string(setting.lo) + " to " + WithUnit(setting, setting.hi);
 }
 
-namespace {
-
-Units PilotUnits(Units units) {
-    return units == Units::kStored ? Units::kMetric : units;
-}
-
-}  // namespace
-
 std::string PilotText(const Setting& setting, int value, Units units) {
     if (setting.pilotScale == 0) {
         return PressureText(TableQnhPa(value), PilotUnits(units));

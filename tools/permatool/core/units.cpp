@@ -42,6 +42,10 @@ const char* UnitsChoices() {
     return "metric, imperial";
 }
 
+Units PilotUnits(Units units) {
+    return units == Units::kStored ? Units::kMetric : units;
+}
+
 const char* AltitudeUnit(Units units) {
     return units == Units::kImperial ? "ft" : "m";
 }

@@ -16,6 +16,8 @@ bool ParseUnits(const std::string& text, Units* units);
 const char* UnitsName(Units units);
 // "metric, imperial": what --units takes.
 const char* UnitsChoices();
+// The units a pilot reads: metric where none are chosen (rates in m/s, not cm/s).
+Units PilotUnits(Units units);
 
 // Exact ratios, each a numerator over a denominator: a foot is 0.3048 m, an inch of mercury
 // 3386.389 Pa, a minute 60 s.

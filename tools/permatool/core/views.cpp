@@ -13,10 +13,6 @@
 namespace permatool {
 namespace {
 
-Units PilotUnits(Units units) {
-    return units == Units::kStored ? Units::kMetric : units;
-}
-
 SettingView ViewOf(const Setting& s, CPerma& perma, Units units) {
     SettingView v;
     v.name = s.name;
