@@ -74,11 +74,10 @@ DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB
               Units units) {
     DiffView diff;
     if (!HoldsImage(a.size()) || !HoldsImage(b.size())) {
+        const bool bIsWrong = HoldsImage(a.size());
         diff.status = kNothingWritten;
         diff.equal = false;
-        diff.err = WrongSize(HoldsImage(a.size()) ? pathB : pathA,
-                             HoldsImage(a.size()) ? b.size() : a.size())
-                       .err;
+        diff.err = WrongSize(bIsWrong ? pathB : pathA, bIsWrong ? b.size() : a.size()).err;
         return diff;
     }
     LoadImage(a);
@@ -121,17 +120,17 @@ DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB
             d.text += "in use" + (d.a.inUse ? inA : inB) + " only (" + InUseText(used) + ")";
         } else {
             d.text.pop_back();
-        }
-        for (const Part& part : kParts) {
-            if (d.a.inUse && d.b.inUse && part.text(d.a) != part.text(d.b)) {
-                d.fields.push_back(part.label);
-                d.text +=
-                    "\n  " + std::string(part.label) + " " + both(part.text(d.a), part.text(d.b));
+            for (const Part& part : kParts) {
+                if (part.text(d.a) != part.text(d.b)) {
+                    d.fields.push_back(part.label);
+                    d.text += "\n  " + std::string(part.label) + " " +
+                              both(part.text(d.a), part.text(d.b));
+                }
             }
-        }
-        // A field may differ below what is shown (an altitude in feet, rounded).
-        if (d.a.inUse && d.b.inUse && d.fields.empty()) {
-            d.text += " differs only below the units shown";
+            // A field may differ below what is shown (an altitude in feet, rounded).
+            if (d.fields.empty()) {
+                d.text += " differs only below the units shown";
+            }
         }
         diff.out += d.text + '\n';
         diff.flights.push_back(std::move(d));
