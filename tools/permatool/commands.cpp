@@ -7,9 +7,10 @@
 namespace permatool {
 namespace {
 
-int Refuse(const CommandLine& line, const ImageFile& file, const FileProblem& problem,
+// `path` as the command line named it.
+int Refuse(const std::string& path, const ImageFile& file, const FileProblem& problem,
            std::ostream& err) {
-    err << "permatool: " << DescribeProblem(line.file, file, problem) << '\n';
+    err << "permatool: " << DescribeProblem(path, file, problem) << '\n';
     return BackupAsItWas(problem) ? kNothingWritten : kPartlyReplaced;
 }
 
@@ -19,13 +20,11 @@ int RunDiffOnFiles(const CommandLine& line, std::ostream& out, std::ostream& err
     ImageFile other;
     FileProblem problem = ReadImageFile(line.file, &file);
     if (!problem.ok()) {
-        return Refuse(line, file, problem, err);
+        return Refuse(line.file, file, problem, err);
     }
     problem = ReadImageFile(line.other, &other);
     if (!problem.ok()) {
-        CommandLine second = line;
-        second.file = line.other;
-        return Refuse(second, other, problem, err);
+        return Refuse(line.other, other, problem, err);
     }
     return Print(RunDiff(line, file.bytes, other.bytes), out, err);
 }
@@ -40,7 +39,7 @@ int RunOnFile(const CommandLine& line, std::ostream& out, std::ostream& err) {
     FileProblem problem = ChangesFile(line.command) ? ReadImageFileForChange(line.file, &file)
                                                     : ReadImageFile(line.file, &file);
     if (!problem.ok()) {
-        return Refuse(line, file, problem, err);
+        return Refuse(line.file, file, problem, err);
     }
     Result result = Run(line, file.bytes);
     if (result.file.empty()) {
@@ -48,7 +47,7 @@ int RunOnFile(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
     problem = ReplaceImageFile(&file, result.file);
     if (!problem.ok()) {
-        return Refuse(line, file, problem, err);
+        return Refuse(line.file, file, problem, err);
     }
     // The core's last line says what changed; where the original went is for us to add.
     result.out.insert(result.out.size() - 1, "; original kept as " + ShownBackup(file));
