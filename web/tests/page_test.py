@@ -12,7 +12,7 @@ import time
 import unittest
 
 import installed
-from browser import ENGINES, Browser, missing
+from browser import Browser, missing, parse_arguments
 from host import Host
 
 ARGS = None
@@ -814,14 +814,7 @@ StatesOnPhone = on_phone(States)
 
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--dir', required=True, help='the built page')
-    parser.add_argument('--seeds', required=True)
-    parser.add_argument('--permatool', required=True, help='the native permatool')
-    parser.add_argument('--engine', choices=ENGINES, default='chromium')
-    ARGS, rest = parser.parse_known_args()
-    for name in ('dir', 'seeds', 'permatool'):
-        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    ARGS, rest = parse_arguments(argparse.ArgumentParser())
     if not os.access(ARGS.permatool, os.X_OK):
         sys.exit('page_test: no native permatool at %s: build the default preset first, or '
                  'set PAGE_PERMATOOL' % ARGS.permatool)
