@@ -32,6 +32,20 @@ def missing(engine):
     return lacking and 'no %s (Debian: %s)' % (', '.join(lacking), PACKAGES[engine])
 
 
+def parse_arguments(parser, *paths):
+    """Parses a check's options in an engine: the built page, the seeds, the native permatool,
+    the engine, and those `parser` already has; makes those and `paths` absolute. Returns the
+    options and the rest, for unittest."""
+    parser.add_argument('--dir', required=True, help='the built page')
+    parser.add_argument('--seeds', required=True)
+    parser.add_argument('--permatool', required=True, help='the native permatool')
+    parser.add_argument('--engine', choices=ENGINES, default='chromium')
+    args, rest = parser.parse_known_args()
+    for name in ('dir', 'seeds', 'permatool') + paths:
+        setattr(args, name, os.path.abspath(getattr(args, name)))
+    return args, rest
+
+
 class Keys:
     """WebDriver's codes of the keys the tests press, as selenium names them."""
     TAB = '\ue004'

@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 import installed
-from browser import ENGINES, Browser, missing
+from browser import Browser, missing, parse_arguments
 from host import Host
 
 ARGS = None
@@ -124,15 +124,9 @@ class OfflinePage(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
-    parser.add_argument('--dir', required=True, help='the built page')
-    parser.add_argument('--seeds', required=True)
-    parser.add_argument('--permatool', required=True, help='the native permatool')
     parser.add_argument('--cmake', required=True, help='cmake, to make a next build\'s worker')
     parser.add_argument('--worker', required=True, help='the worker\'s sources')
-    parser.add_argument('--engine', choices=ENGINES, default='chromium')
-    ARGS, rest = parser.parse_known_args()
-    for name in ('dir', 'seeds', 'permatool', 'worker'):
-        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    ARGS, rest = parse_arguments(parser, 'worker')
     lacking = missing(ARGS.engine)
     if lacking:
         installed.absent('the %s engine' % ARGS.engine, lacking)

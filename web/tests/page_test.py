@@ -2,20 +2,18 @@
 and the hosted page served on a port of its own, held to the native permatool's words and
 bytes."""
 import argparse
-import functools
-import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
 import installed
-from browser import ENGINES, Browser, missing
+from browser import Browser, missing, parse_arguments
+from host import Host
 
 ARGS = None
 IMAGE_SIZE = 909
@@ -783,14 +781,12 @@ class HostedPage(PageCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        handler = functools.partial(QuietHandler, directory=ARGS.dir)
-        cls.server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), handler)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.url = 'http://127.0.0.1:%d/index.html' % cls.server.server_address[1]
+        cls.host = Host(ARGS.dir)
+        cls.url = cls.host.url + 'index.html'
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.shutdown()
+        cls.host.stop()
 
     def test_loads_and_reports(self):
         path = self.open('hosted.img', logbook(bad=True))
@@ -816,24 +812,9 @@ QuestionsOnPhone = on_phone(Questions)
 StatesOnPhone = on_phone(States)
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {'.wasm': 'application/wasm', '.js': 'text/javascript',
-                      '.html': 'text/html', '': 'application/octet-stream'}
-
-    def log_message(self, *args):
-        pass
-
-
 def main():
     global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument('--dir', required=True, help='the built page')
-    parser.add_argument('--seeds', required=True)
-    parser.add_argument('--permatool', required=True, help='the native permatool')
-    parser.add_argument('--engine', choices=ENGINES, default='chromium')
-    ARGS, rest = parser.parse_known_args()
-    for name in ('dir', 'seeds', 'permatool'):
-        setattr(ARGS, name, os.path.abspath(getattr(ARGS, name)))
+    ARGS, rest = parse_arguments(argparse.ArgumentParser())
     if not os.access(ARGS.permatool, os.X_OK):
         sys.exit('page_test: no native permatool at %s: build the default preset first, or '
                  'set PAGE_PERMATOOL' % ARGS.permatool)
