@@ -11,6 +11,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=../examples/hermetic.sh
 source "$root/examples/hermetic.sh"
+# shellcheck source=../examples/firmware/extract_snippets.sh
+source "$root/examples/firmware/extract_snippets.sh"
 fail() {
     printf 'FAILED: %s\n' "$*" >&2
     exit 1
@@ -43,17 +45,15 @@ for flavour in host arm; do
     [[ -f $work/$flavour/share/doc/perma/LICENSE ]] || fail "no LICENSE in the $flavour archive"
 done
 grep -q '^License: MIT$' "$work/arm/lib/pkgconfig/perma.pc" || fail "perma.pc names no license"
-mkdir -p "$work/firmware"
+extract_snippets "$work/readme" "$root/README.md" || fail "the README names one file twice"
 for file in CMakeLists.txt main.cpp; do
-    sed -n "/^\`\`\`[a-z]* firmware\/$file\$/,/^\`\`\`\$/p" "$root/README.md" | sed '1d;$d' \
-        >"$work/firmware/$file"
-    [[ -s $work/firmware/$file ]] || fail "no firmware/$file in the README"
+    [[ -s $work/readme/firmware/$file ]] || fail "no firmware/$file in the README"
 done
 prefixes=-DCMAKE_PREFIX_PATH="$work/arm;$work/host"
-configure -S "$work/firmware" -B "$work/build-host" "$prefixes" >"$work/log" 2>&1 &&
+configure -S "$work/readme/firmware" -B "$work/build-host" "$prefixes" >"$work/log" 2>&1 &&
     cmake --build "$work/build-host" >>"$work/log" 2>&1 || { cat "$work/log" && fail "host firmware"; }
 "$work/build-host/firmware" || fail "the host firmware ran with status $?"
-configure -S "$work/firmware" -B "$work/build-arm" "$prefixes" \
+configure -S "$work/readme/firmware" -B "$work/build-arm" "$prefixes" \
     --toolchain "$work/arm/lib/cmake/perma/arm-none-eabi.cmake" >"$work/log" 2>&1 &&
     cmake --build "$work/build-arm" >>"$work/log" 2>&1 || { cat "$work/log" && fail "ARM firmware"; }
 arm-none-eabi-readelf -h "$work/build-arm/firmware" | grep -q "Machine:.*ARM" || fail "not an ARM program"
