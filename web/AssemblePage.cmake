@@ -12,19 +12,29 @@ if(DEFINED MODULE_JS)
     # A script element ends at the first "</script" in it, wherever that is.
     string(REPLACE "</script" "<\\/script" module "${module}")
     file(READ ${WASM_TEXT} wasm)
-    # The module is handed its wasm's bytes, so it fetches nothing.
+    # The wasm is compiled from the head, on the browser's own threads while the rest of the
+    # page is parsed; the module is handed the compiled wasm, so it fetches nothing.
+    set(head "<script>
+const permatoolWasm = typeof WebAssembly === 'object' ? (() => {
+  const text = ${wasm};
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return WebAssembly.compile(bytes);
+})() : null;
+</script>")
     set(module "<script>\n${module}
 {
-  const text = ${wasm};
-  const wasmBinary = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) wasmBinary[i] = text.charCodeAt(i);
   const made = createPermatool;
-  createPermatool = (settings) => made(Object.assign({wasmBinary}, settings));
+  createPermatool = (settings) => new Promise((resolve, reject) => {
+    made(Object.assign({instantiateWasm(imports, done) {
+      permatoolWasm.then((wasm) => WebAssembly.instantiate(wasm, imports)).then(done, reject);
+      return {};
+    }}, settings)).then(resolve, reject);
+  });
 }
 </script>")
     set(sources "'unsafe-inline'")
     set(connect "'none'")
-    set(head "")
     set(images "data:")
     set(kept "")
 else()
@@ -41,8 +51,9 @@ else()
 endif()
 set(policy "default-src 'none'; script-src ${sources} 'wasm-unsafe-eval'; connect-src ${connect};${kept} style-src 'unsafe-inline'; img-src ${images}; form-action 'none'; base-uri 'none'")
 string(REPLACE "@POLICY@" "${policy}" page "${page}")
-string(REPLACE "@HEAD@" "${head}" page "${page}")
 string(REPLACE "@STYLE@" "${style}" page "${page}")
 string(REPLACE "@MODULE@" "${module}" page "${page}")
 string(REPLACE "@SCRIPT@" "${script}" page "${page}")
+# Last, so that no placeholder is looked for inside the wasm's text.
+string(REPLACE "@HEAD@" "${head}" page "${page}")
 file(WRITE ${OUTPUT} "${page}")
