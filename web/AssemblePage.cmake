@@ -1,6 +1,6 @@
 cmake_minimum_required(VERSION 3.25)
 # Writes OUTPUT from page.html, its style and script, and the module: inline from MODULE_JS
-# with its wasm from WASM_TEXT (the page that opens from disk), or loaded from MODULE_SRC
+# with its wasm packed in WASM_TEXT (the page that opens from disk), or loaded from MODULE_SRC
 # beside it (the hosted page, which also names its manifest and starts its service worker,
 # to be kept for offline use).
 # The page's policy lets it load nothing but its own files.
@@ -11,17 +11,12 @@ if(DEFINED MODULE_JS)
     file(READ ${MODULE_JS} module)
     # A script element ends at the first "</script" in it, wherever that is.
     string(REPLACE "</script" "<\\/script" module "${module}")
+    # The wasm starts from the head (wasm_inline.js), with the inflate it falls back on.
     file(READ ${WASM_TEXT} wasm)
-    # The wasm is compiled from the head, on the browser's own threads while the rest of the
-    # page is parsed; the module is handed the compiled wasm, so it fetches nothing.
-    set(head "<script>
-const permatoolWasm = typeof WebAssembly === 'object' ? (() => {
-  const text = ${wasm};
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-  return WebAssembly.compile(bytes);
-})() : null;
-</script>")
+    file(READ ${SOURCE_DIR}/inflate.js inflate)
+    file(READ ${SOURCE_DIR}/wasm_inline.js start)
+    string(REPLACE "@WASM@" "${wasm}" start "${start}")
+    set(head "<script>\n${inflate}${start}</script>")
     set(module "<script>\n${module}
 {
   const made = createPermatool;

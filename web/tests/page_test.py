@@ -478,6 +478,21 @@ class SelfContainedPage(PageCase):
                     self.assertFalse(shown)
         self.browser.load(self.url)
 
+    # Safari before 16.4 has no DecompressionStream, browsers before 2025 no
+    # Uint8Array.fromBase64: there the page unpacks its wasm with its own code.
+    def test_wasm_unpacked_without_the_newer_calls(self):
+        with open(os.path.join(ARGS.dir, 'permatool.html'), encoding='utf-8') as f:
+            page = f.read()
+        head = page.index('<head>') + len('<head>')
+        older = page[:head] + ('<script>delete window.DecompressionStream; '
+                               'delete Uint8Array.fromBase64;</script>') + page[head:]
+        self.browser.load('file://' + self.files.write('older.html', older.encode()))
+        self.assertFalse(self.browser.js(
+            "return 'DecompressionStream' in window || 'fromBase64' in Uint8Array"))
+        path = self.open('flight.img', logbook())
+        self.assertEqual(self.browser.report(), native_report(path))
+        self.browser.load(self.url)
+
 
 # File names a file system allows, each once a fault of the page's.
 NAMES = [('newline', 'n.img\nrecord=3'), ('option after a newline', 'flight.img\n--csv'),
