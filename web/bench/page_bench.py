@@ -34,7 +34,8 @@ new MutationObserver((_, seen) => {
 BLANK = '<!DOCTYPE html><html lang="en"><head><meta charset="utf-8"><title>blank</title></head>' \
     '<body></body></html>'
 
-# The floor: the page's own drop handling without the module, a read and one DOM change.
+# The floor: the page's own drop handling without the module, a read and one DOM change, seen
+# as the page's result is seen (a frame's wait would add up to a frame's time at random).
 FLOOR = '''
 const [b64, done] = arguments;
 const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
@@ -42,10 +43,14 @@ const transfer = new DataTransfer();
 transfer.items.add(new File([bytes], 'floor.img'));
 const target = document.createElement('div');
 const start = performance.now();
+const seen = new MutationObserver(() => {
+  seen.disconnect();
+  done(performance.now() - start);
+});
+seen.observe(target, {attributes: true});
 target.addEventListener('drop', async (e) => {
   const read = new Uint8Array(await e.dataTransfer.files[0].arrayBuffer());
   target.dataset.size = read.length;
-  requestAnimationFrame(() => done(performance.now() - start));
 });
 target.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, cancelable: true}));
 '''
