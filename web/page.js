@@ -550,4 +550,8 @@ createPermatool().then((m) => {
   $('version').textContent = version.out.trim();
   document.body.dataset.ready = 'yes';
   $('file').disabled = false;
+}, (e) => {
+  // The file input stays off: nothing could read a file.
+  say('The page could not start its core (' + e + '): reload it, or use permatool.');
+  document.body.dataset.ready = 'failed';
 });

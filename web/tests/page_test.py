@@ -493,6 +493,19 @@ class SelfContainedPage(PageCase):
         self.assertEqual(self.browser.report(), native_report(path))
         self.browser.load(self.url)
 
+    # A page whose wasm does not come out whole says so, and takes no file.
+    def test_says_when_its_core_cannot_start(self):
+        with open(os.path.join(ARGS.dir, 'permatool.html'), encoding='utf-8') as f:
+            page = f.read()
+        text = page.index("const text = '") + len("const text = '")
+        broken = page[:text + 100] + 'AAAA' + page[text + 104:]
+        self.browser.visit('file://' + self.files.write('broken.html', broken.encode()))
+        self.browser.wait(lambda: self.browser.js('return document.body.dataset.ready')
+                          == 'failed', 'the page to give up')
+        self.assertIn('could not start its core', self.browser.text('message'))
+        self.assertTrue(self.browser.js("return document.getElementById('file').disabled"))
+        self.browser.load(self.url)
+
 
 # File names a file system allows, each once a fault of the page's.
 NAMES = [('newline', 'n.img\nrecord=3'), ('option after a newline', 'flight.img\n--csv'),
