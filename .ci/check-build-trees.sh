@@ -4,7 +4,7 @@
 #   the second one must use the ARM binutils, not the host's cached by the first;
 # - every test of the Windows build (build-windows/, or the directory given) waits for the
 #   setup test that brings the wine prefix up, and starts through wine-retry;
-# - wine-retry starts a program again only when wine failed silently.
+# - wine-retry starts a program again only when wine itself failed to start it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 windows_tree=${1:-$root/build-windows}
@@ -90,40 +90,50 @@ message(STATUS "${count} tests, each after the wine prefix is up, through wine-r
 CMAKE
 cmake -DJSON="$work/tests.json" -P "$work/fixtures.cmake" || fail "Windows tests without the fixture"
 
-step "wine-retry: a silent status 1 is started again, anything else is not"
+step "wine-retry: wine failing to start (silent status 1, or only its client's line) is started again, anything else is not"
 retry=$root/cmake/wine-retry
 fake="$work/fake-wine"
-# The fake wine fails silently on its first N starts (N in the file starts), then runs its
-# arguments; every start is counted.
+# The fake wine fails on its first N starts (N in the file starts), silently or with its
+# client's line (the file starts.how), then runs its arguments; every start is counted.
 cat >"$fake" <<'SH'
 #!/bin/sh
 n=$(cat "$STARTS"); echo "$n" >"$STARTS.left"
 echo x >>"$STARTS.count"
-if [ "$n" -gt 0 ]; then echo $((n - 1)) >"$STARTS"; exit 1; fi
+if [ "$n" -gt 0 ]; then
+    echo $((n - 1)) >"$STARTS"
+    [ "$(cat "$STARTS.how")" = client ] && echo 'wine client error:0: recvmsg: Connection reset by peer' >&2
+    exit 1
+fi
 exec "$@"
 SH
 chmod +x "$fake"
 export STARTS="$work/starts"
-# silent failures, program, expected status, expected output, expected starts
-while IFS='|' read -r silent program status output starts; do
-    echo "$silent" >"$STARTS"
+# failed starts, how, program, expected status, expected output (\n for a new line),
+# expected starts
+while IFS='|' read -r failed how program status output starts; do
+    echo "$failed" >"$STARTS"
+    echo "$how" >"$STARTS.how"
     rm -f "$STARTS.count"
     set +e
     got=$("$retry" "$fake" sh -c "$program" 2>&1)
     got_status=$?
     set -e
     got_starts=$(wc -l <"$STARTS.count")
-    [[ $got_status == "$status" && $got == "$output" && $got_starts == "$starts" ]] ||
-        fail "wine-retry, $silent silent failures, '$program': status $got_status, output '$got', $got_starts starts"
+    [[ $got_status == "$status" && $got == "$(printf '%b' "$output")" && $got_starts == "$starts" ]] ||
+        fail "wine-retry, $failed $how failed starts, '$program': status $got_status, output '$got', $got_starts starts"
 done <<'CASES'
-0|echo ok|0|ok|1
-1|echo ok|0|ok|2
-2|echo ok >&2|0|ok|3
-3|echo ok|1||3
-0|echo no; exit 1|1|no|1
-0|echo no >&2; exit 1|1|no|1
-0|exit 1|1||3
-0|exit 9|9||1
+0|silent|echo ok|0|ok|1
+1|silent|echo ok|0|ok|2
+2|silent|echo ok >&2|0|ok|3
+3|silent|echo ok|1||3
+0|silent|echo no; exit 1|1|no|1
+0|silent|echo no >&2; exit 1|1|no|1
+0|silent|exit 1|1||3
+0|silent|exit 9|9||1
+1|client|echo ok|0|wine client error:0: recvmsg: Connection reset by peer\nok|2
+3|client|echo ok|1|wine client error:0: recvmsg: Connection reset by peer\nwine client error:0: recvmsg: Connection reset by peer\nwine client error:0: recvmsg: Connection reset by peer|3
+0|client|echo 'wine client error: mine' >&2; echo more >&2; exit 3|3|wine client error: mine\nmore|1
+0|client|echo done; echo 'wine client error: late' >&2; exit 2|2|done\nwine client error: late|1
 CASES
 
 step "all checks passed"
