@@ -31,7 +31,7 @@ found=$(cd "$packages" && find . -maxdepth 1 -type f ! -name SHA256SUMS | sed 's
 [[ $found == "$(tr ' ' '\n' <<<"$expected" | sort)" ]] ||
     fail "packages: $found; a release of $version makes: $expected"
 (cd "$packages" && sha256sum --quiet --strict -c SHA256SUMS) || fail "SHA256SUMS"
-[[ $(wc -l <"$packages/SHA256SUMS") -eq 6 ]] || fail "SHA256SUMS lists $(wc -l <"$packages/SHA256SUMS") files"
+[[ $(wc -l <"$packages/SHA256SUMS") -eq $(wc -w <<<"$expected") ]] || fail "SHA256SUMS lists $(wc -l <"$packages/SHA256SUMS") files"
 
 step "the host and device archives: the programs, and the README's firmware for both"
 mkdir "$work/host" "$work/arm"

@@ -194,9 +194,9 @@ function show(seen) {
   $('reset-words').textContent = seen.checksum.resetErases;
   $('reset-row').hidden = !run(file.bytes, file.name, ['reset']).file;
   showSettings(seen);
-  showLog(seen);
+  const log = showLog(seen);
   showChanges();
-  showReport();
+  showReport(log);
 }
 
 // The form of setting `s` (`before`: as the file was opened); `typed` says what the pilot
@@ -306,9 +306,10 @@ function showLog(seen) {
   });
   table.append(body);
   table.classList.toggle('show-unused', $('unused').getAttribute('aria-checked') === 'true');
-  const log = run(file.bytes, file.name, ['log']).out;
-  $('totals').textContent = log.slice(log.indexOf('\n\n') + 2);
+  const log = run(file.bytes, file.name, ['log']);
+  $('totals').textContent = log.out.slice(log.out.indexOf('\n\n') + 2);
   drawChart(seen, cols);
+  return log;
 }
 
 // The chart: a column for each flight in use, altitudes above and rates below, each panel
@@ -461,12 +462,13 @@ async function compare(picked) {
 
 // ---- The report ------------------------------------------------------------------------
 
-function showReport() {
-  const parts = [['check'], ['show'], ['log']].map((c) => {
-    const r = run(file.bytes, file.name, c);
-    return '$ permatool ' + c[0] + ' --units ' + units + ' ' + file.name + '\n' + r.err + r.out;
-  });
-  $('report').value = parts.join('\n');
+// `log`: the log as showLog ran it.
+function showReport(log) {
+  const results = {check: run(file.bytes, file.name, ['check']),
+    show: run(file.bytes, file.name, ['show']), log};
+  $('report').value = Object.entries(results).map(([command, r]) =>
+    '$ permatool ' + command + ' --units ' + units + ' ' + file.name + '\n' + r.err + r.out)
+    .join('\n');
 }
 
 // ---- Wiring ---------------------------------------------------------------------------

@@ -203,7 +203,10 @@ std::string ViewJson(const permatool::ImageView& v) {
 
 std::string DiffJson(const permatool::DiffView& d) {
     json::Object o;
-    o.Number("status", d.status).Text("err", d.err).Text("out", d.out).Flag("equal", d.equal);
+    o.Number("status", d.status)
+        .Text("err", d.err)
+        .Text("out", d.out)
+        .Flag("equal", d.status == permatool::kDone);
     o.Flag("checksumDiffers", d.checksumDiffers).Flag("reservedDiffers", d.reservedDiffers);
     std::vector<std::string> settings;
     for (const permatool::SettingDiff& s : d.settings) {

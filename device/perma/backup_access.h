@@ -8,19 +8,20 @@
 #include "perma_backend.h"
 #include "perma_layout.h"
 
+// The store's helpers and accesses are inlined into each public operation, so that a firmware
+// links exactly the operations it calls and no call between them (at -Os the compiler would
+// otherwise call a store out of line).
+#define PERMA_INLINE __attribute__((always_inline)) inline
+
 namespace perma_detail {
 
 #if PERMA_BACKEND_DEVICE
-
-// Each access is a line or two of an operation's own code, never a call: at -Os the
-// compiler would otherwise call a store out of line.
-#define PERMA_ACCESS __attribute__((always_inline)) inline
 
 // The image is the byte window 0x0E004004..0x0E004390 of the backup SRAM at 0x0E000000.
 constexpr std::uintptr_t kImageAddress{perma_layout::kBackupAddress + perma_layout::kImageStart};
 
 // Loads are volatile: each one happens, once, as a byte load where the code has it.
-PERMA_ACCESS std::uint8_t LoadAt(std::uintptr_t at) noexcept {
+PERMA_INLINE std::uint8_t LoadAt(std::uintptr_t at) noexcept {
     return *reinterpret_cast<volatile const std::uint8_t*>(at);
 }
 
@@ -28,18 +29,18 @@ PERMA_ACCESS std::uint8_t LoadAt(std::uintptr_t at) noexcept {
 // place: after the loads before it, before the stores after it (the checksum byte last), made
 // once and never merged with its neighbour into a halfword or word store. A volatile store
 // would keep that too, but costs a zero-extension of the value before each strb.
-PERMA_ACCESS void StoreAt(std::uintptr_t at, unsigned value) noexcept {
+PERMA_INLINE void StoreAt(std::uintptr_t at, unsigned value) noexcept {
     asm volatile("" ::: "memory");
     *reinterpret_cast<std::uint8_t*>(at) = static_cast<std::uint8_t>(value);
     asm volatile("" ::: "memory");
 }
 
-PERMA_ACCESS std::uint8_t BackupLoad(int imageOffset) noexcept {
+PERMA_INLINE std::uint8_t BackupLoad(int imageOffset) noexcept {
     return LoadAt(kImageAddress + static_cast<std::uintptr_t>(imageOffset));
 }
 
 // Stores the low 8 bits of value: a byte store drops the rest, so no caller masks first.
-PERMA_ACCESS void BackupStore(int imageOffset, unsigned value) noexcept {
+PERMA_INLINE void BackupStore(int imageOffset, unsigned value) noexcept {
     StoreAt(kImageAddress + static_cast<std::uintptr_t>(imageOffset), value);
 }
 
@@ -55,13 +56,13 @@ class BackupRun {
     // A place `bytes` on from another: that register plus a constant, no address of its own.
     BackupRun(const BackupRun& from, int bytes) noexcept
         : at_(from.at_ + static_cast<std::uintptr_t>(bytes)) {}
-    PERMA_ACCESS std::uint8_t Load(int offset) const noexcept {
+    PERMA_INLINE std::uint8_t Load(int offset) const noexcept {
         return LoadAt(at_ + static_cast<std::uintptr_t>(offset));
     }
-    PERMA_ACCESS void Store(int offset, unsigned value) const noexcept {
+    PERMA_INLINE void Store(int offset, unsigned value) const noexcept {
         StoreAt(at_ + static_cast<std::uintptr_t>(offset), value);
     }
-    PERMA_ACCESS void Advance(int bytes) noexcept { at_ += static_cast<std::uintptr_t>(bytes); }
+    PERMA_INLINE void Advance(int bytes) noexcept { at_ += static_cast<std::uintptr_t>(bytes); }
 
   private:
     std::uintptr_t at_;

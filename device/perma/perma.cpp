@@ -22,10 +22,8 @@ PERMA_RECORD_FIELDS(PERMA_DEFINE_OFFSET)
 
 namespace {
 
-// The helpers below are the bodies of the public operations. Each operation has them
-// inlined, so that a firmware links exactly the operations it calls and no call between
-// them: the store's code on the handheld is what its callers use.
-#define PERMA_INLINE __attribute__((always_inline)) inline
+// The helpers below are the bodies of the public operations, each inlined (PERMA_INLINE):
+// the store's code on the handheld is what its callers use.
 
 // The long operations, which loop over the whole image, each in a section of its own that a
 // firmware's linker script can place in fast work RAM: `*(.text.perma_fast.*)`. A script

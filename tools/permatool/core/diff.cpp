@@ -76,7 +76,6 @@ DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB
     if (!HoldsImage(a.size()) || !HoldsImage(b.size())) {
         const bool bIsWrong = HoldsImage(a.size());
         diff.status = kNothingWritten;
-        diff.equal = false;
         diff.err = WrongSize(bIsWrong ? pathB : pathA, bIsWrong ? b.size() : a.size()).err;
         return diff;
     }
@@ -135,8 +134,8 @@ DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB
         diff.out += d.text + '\n';
         diff.flights.push_back(std::move(d));
     }
-    diff.equal = diff.settings.empty() && diff.flights.empty();
-    diff.status = diff.equal ? kDone : kMismatch;
+    const bool equal = diff.settings.empty() && diff.flights.empty();
+    diff.status = equal ? kDone : kMismatch;
 
     diff.checksumDiffers = factsA.checksum.stored != factsB.checksum.stored ||
                            factsA.checksum.bad != factsB.checksum.bad;
@@ -150,9 +149,9 @@ DiffView Diff(const std::string& pathA, const Bytes& a, const std::string& pathB
         diff.out += "reserved bytes differ (not counted)\n";
     }
     diff.out += DisplayPath(pathA) + " and " + DisplayPath(pathB) +
-                (diff.equal ? " hold the same settings and flights in use\n"
-                            : " differ: " + Counted(diff.settings.size(), "setting", "settings") +
-                                  ", " + Counted(diff.flights.size(), "flight", "flights") + '\n');
+                (equal ? " hold the same settings and flights in use\n"
+                       : " differ: " + Counted(diff.settings.size(), "setting", "settings") + ", " +
+                             Counted(diff.flights.size(), "flight", "flights") + '\n');
     return diff;
 }
 

@@ -27,7 +27,6 @@ struct DiffView {
     int status = kDone;  // kDone equal, kMismatch not, kNothingWritten neither is an image
     std::string err;     // as every command words a file that holds no image
     std::string out;     // what diff prints
-    bool equal = true;
     bool checksumDiffers = false;  // reported, not counted
     bool reservedDiffers = false;  // reported, not counted
     std::vector<SettingDiff> settings;

@@ -108,10 +108,6 @@ std::string PressureText(long pa, Units units) {
     return WithUnit(PressureShown(pa, units), PressureUnit(units));
 }
 
-std::string RateRangeText(long loCmPerSec, long hiCmPerSec, Units units) {
-    return NumberText(RateShown(loCmPerSec, units)) + " to " + RateText(hiCmPerSec, units);
-}
-
 bool ParseExact(const std::string& text, Exact* value) {
     long long whole = 0;
     long long fraction = 0;

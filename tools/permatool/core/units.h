@@ -54,9 +54,6 @@ std::string PressureText(long pa, Units units);
 // Without the unit: "4921"
 std::string NumberText(const Shown& shown);
 
-// A range lo..hi of stored rates as typed in `units`: "0.50 to 2.50 m/s", "98 to 492 ft/min".
-std::string RateRangeText(long loCmPerSec, long hiCmPerSec, Units units);
-
 // A number typed: digits, optionally a point and digits. `value` = numerator / denominator
 // exactly; false for anything else. Numbers past every range are held at a huge value.
 struct Exact {

@@ -28,7 +28,6 @@ TEST(Units, StoredValuesShownInEachUnit) {
         {permatool::RateText(65535, Units::kImperial), "129006 ft/min"},
         {permatool::PressureText(101325, Units::kMetric), "1013.25 hPa"},
         {permatool::PressureText(101325, Units::kImperial), "29.92 inHg"},  // 29.921
-        {permatool::RateRangeText(50, 250, Units::kImperial), "98 to 492 ft/min"},
         {permatool::QnhRangeText(Units::kMetric), "1003.00 to 1023.00 hPa"},
         // Rounded inwards, so both ends are taken: 29.618 and 30.209 inHg.
         {permatool::QnhRangeText(Units::kImperial), "29.62 to 30.20 inHg"},
